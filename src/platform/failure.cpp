@@ -1,0 +1,50 @@
+// Failures, their report, and the texts of console errors.
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace varnholt {
+
+namespace {
+
+// The raise site as a stable 32-bit value: FNV-1a over the source file's own name and the line.
+// Only the file's name counts, so the value does not depend on where the tree was built.
+uint32_t RaiseSiteAddress(const char* file, int line) {
+  std::string_view path(file);
+  const size_t cut = path.find_last_of("/\\");
+  if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 16777619u; };
+  for (char c : path) mix(static_cast<unsigned char>(c));
+  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>(unsigned(line) >> shift));
+  return hash;
+}
+
+}  // namespace
+
+void RaiseFailure(const char* className, std::string message, const char* file, int line) {
+  throw EFailure(className, std::move(message), RaiseSiteAddress(file, line));
+}
+
+std::string FormatFailureReport(const EFailure& failure, std::string_view moduleName) {
+  char address[9];
+  std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(failure.Address));
+  std::string report = "Exception ";
+  report += failure.ClassName;
+  report += " in module ";
+  report += moduleName;
+  report += " at ";
+  report += address;
+  report += ".\r\n";
+  report += failure.Message;
+  if (!failure.Message.empty() && failure.Message.back() != '.') report += '.';
+  report += "\r\n\r\n";
+  return report;
+}
+
+std::string InOutErrorText(int errorNumber, bool diskFull) {
+  if (diskFull) return "Disk full";
+  return "I/O error " + std::to_string(errorNumber);
+}
+
+}  // namespace varnholt
