@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz_memory.h"
 #include "support/model_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

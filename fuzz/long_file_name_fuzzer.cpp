@@ -14,6 +14,7 @@
 namespace {
 
 using namespace varnholt;
+using fixtures::WindowsPathSyntax;
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 const TPathSyntax DoubleBytePathSyntax = {'\\', true, IsLeadByte};

@@ -9,8 +9,9 @@
 namespace varnholt {
 
 // Returns normally after a refusal (one line on the console) and after the file is written;
-// every other failure leaves as an EFailure, with every buffer of the conversion released.
-// The conversion streams: its memory is that of a few bands, whatever the document.
+// every other failure leaves as an EFailure, with every buffer of the conversion released. In
+// order: the layout, the dialogue, the buffers, the output, the pieces. The conversion streams:
+// its memory is that of a few bands and pieces, whatever the document.
 void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console, TFileSystem& fileSystem,
                 const TBandSizes& sizes = TBandSizes{});
 

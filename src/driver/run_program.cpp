@@ -31,8 +31,9 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
   } else {
     const std::string& argument = arguments.back();
     // The input stays held, without sharing, until the conversion has returned or failed.
-    const std::unique_ptr<TStream> input = fileSystem.OpenInput(argument);
-    ConvertPsd(*input, DeriveOutputPath(argument, fileSystem), console, fileSystem);
+    const std::unique_ptr<TStream> input = OutOfMemoryAt([&] { return fileSystem.OpenInput(argument); });
+    const std::string outputPath = OutOfMemoryAt([&] { return DeriveOutputPath(argument, fileSystem); });
+    ConvertPsd(*input, outputPath, console, fileSystem);
   }
   console.WritePending();
   return 0;
@@ -43,11 +44,11 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
 int RunProgram(const std::vector<std::string>& arguments, std::string_view moduleName, TConsole& console,
                TFileSystem& fileSystem) {
   try {
-    return Run(arguments, console, fileSystem);
+    // The steps of the run that allocate report a lack of memory at their own place; this
+    // catches what is left, such as the message of another failure that could not be had.
+    return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem); });
   } catch (const EFailure& failure) {
     ReportFailure(console, failure, moduleName);
-  } catch (const std::bad_alloc&) {
-    ReportFailure(console, EFailure("EOutOfMemory", "Out of memory", 0), moduleName);
   }
   return 1;
 }

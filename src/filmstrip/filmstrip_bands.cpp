@@ -7,18 +7,18 @@ namespace varnholt {
 void StartFilmstripPiece(TFilmstripPiece& piece, const TBandSizes& sizes) {
   // Whole bands fill a piece exactly, so that every write but the last is of the same size.
   const size_t bandBytes = 4 * sizes.BandSamples;
-  piece.PixelCapacity = (sizes.WriteBytes + bandBytes - 1) / bandBytes * bandBytes;
-  piece.Bytes = AllocateBlock(piece.PixelCapacity + sizeof(TFilmstripTail));
+  piece.PixelBytes = (sizes.WriteBytes + bandBytes - 1) / bandBytes * bandBytes;
+  piece.Bytes = AllocateBuffer(piece.PixelBytes + sizeof(TFilmstripTail));
   piece.Filled = 0;
 }
 
-bool PieceHoldsBand(const TFilmstripPiece& piece, size_t count) { return piece.Filled + 4 * count <= piece.PixelCapacity; }
+bool PieceHoldsBand(const TFilmstripPiece& piece, size_t count) { return piece.Filled + 4 * count <= piece.PixelBytes; }
 
-void InterleaveBand(const uint8_t* const (&strips)[4], size_t count, uint8_t* pixels) {
-  const uint8_t* red = strips[0];
-  const uint8_t* green = strips[1];
-  const uint8_t* blue = strips[2];
-  const uint8_t* alpha = strips[3];
+void InterleaveBand(const uint8_t* const (&bands)[4], size_t count, uint8_t* pixels) {
+  const uint8_t* red = bands[0];
+  const uint8_t* green = bands[1];
+  const uint8_t* blue = bands[2];
+  const uint8_t* alpha = bands[3];
   // Sixteen pixels at a time in vector registers: red and green, and blue and alpha, are paired
   // byte by byte, then the pairs word by word. The compilers of both hosts (GCC and Clang) take
   // the shuffles as the processor's unpack instructions.
@@ -53,18 +53,18 @@ void InterleaveBand(const uint8_t* const (&strips)[4], size_t count, uint8_t* pi
   }
 }
 
-void AppendBand(TFilmstripPiece& piece, const uint8_t* const (&strips)[4], size_t count) {
-  InterleaveBand(strips, count, piece.Bytes.Data() + piece.Filled);
+void AppendBand(TFilmstripPiece& piece, const uint8_t* const (&bands)[4], size_t count) {
+  InterleaveBand(bands, count, piece.Bytes.data() + piece.Filled);
   piece.Filled += 4 * count;
 }
 
 void AppendTail(TFilmstripPiece& piece, const TFilmstripTail& tail) {
-  std::memcpy(piece.Bytes.Data() + piece.Filled, &tail, sizeof tail);
+  std::memcpy(piece.Bytes.data() + piece.Filled, &tail, sizeof tail);
   piece.Filled += sizeof tail;
 }
 
 void WriteFilmstripPiece(TOutputStream& output, TFilmstripPiece& piece) {
-  if (piece.Filled > 0) output.Write(piece.Bytes.Data(), piece.Filled);
+  if (piece.Filled > 0) output.Write(piece.Bytes.data(), piece.Filled);
   piece.Filled = 0;
 }
 

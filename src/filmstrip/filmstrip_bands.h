@@ -7,15 +7,15 @@
 #include <cstdint>
 
 #include "common/band_sizes.h"
-#include "filmstrip/frame_dialogue.h"
+#include "filmstrip/filmstrip_format.h"
 #include "platform/platform.h"
 
 namespace varnholt {
 
 // A piece of the file: the pixels of whole bands and, in the last piece, the tail.
 struct TFilmstripPiece {
-  TMemoryBlock Bytes;
-  size_t PixelCapacity = 0;  // pixel bytes of the whole bands that fill a piece
+  TBuffer Bytes;
+  size_t PixelBytes = 0;  // the pixel bytes of a full piece: whole bands, the tail's room not counted
   size_t Filled = 0;
 };
 
@@ -26,12 +26,12 @@ void StartFilmstripPiece(TFilmstripPiece& piece, const TBandSizes& sizes);
 // Whether a band of `count` samples still fits behind the pixels so far.
 bool PieceHoldsBand(const TFilmstripPiece& piece, size_t count);
 
-// Pixel i of `pixels` receives sample i of channels 0, 1, 2 and 3 as its bytes red, green, blue
-// and alpha.
-void InterleaveBand(const uint8_t* const (&strips)[4], size_t count, uint8_t* pixels);
+// Pixel i of `pixels` receives sample i of the bands of channels 0, 1, 2 and 3 as its bytes red,
+// green, blue and alpha.
+void InterleaveBand(const uint8_t* const (&bands)[4], size_t count, uint8_t* pixels);
 
 // Interleaves a band behind the pixels so far; the band must fit.
-void AppendBand(TFilmstripPiece& piece, const uint8_t* const (&strips)[4], size_t count);
+void AppendBand(TFilmstripPiece& piece, const uint8_t* const (&bands)[4], size_t count);
 
 // Puts the tail behind the last pixel; there is always room for it.
 void AppendTail(TFilmstripPiece& piece, const TFilmstripTail& tail);

@@ -26,6 +26,20 @@ void RaiseFailure(const char* className, std::string message, const char* file, 
   throw EFailure(className, std::move(message), RaiseSiteAddress(file, line));
 }
 
+void RaiseOpenError(const std::string& path, const char* file, int line) {
+  RaiseFailure("EFOpenError", "Cannot open file " + path, file, line);
+}
+
+void RaiseCreateError(const std::string& path, const char* file, int line) {
+  RaiseFailure("EFCreateError", "Cannot create file " + path, file, line);
+}
+
+void RaiseWriteError(const char* file, int line) { RaiseFailure("EWriteError", "Stream write error", file, line); }
+
+void RaiseRangeError(const char* file, int line) { RaiseFailure("ERangeError", "Range check error", file, line); }
+
+void RaiseOutOfMemory(const char* file, int line) { RaiseFailure("EOutOfMemory", "Out of memory", file, line); }
+
 namespace {
 
 // "Exception <class> in module <module> at <address>." and its line end.

@@ -1,12 +1,12 @@
-// The POSIX host: console on file descriptors 0 and 1, files through the system calls, pages from
-// mmap. POSIX has no sharing modes, so the held input is guarded by an exclusive flock against a
-// second Varnholt (opening it as its input or saving over it), and by its device and inode against
-// being overwritten by this one.
+// The POSIX host: console on file descriptors 0 and 1, files through the system calls. POSIX has
+// no sharing modes, so the files a run holds are guarded by an exclusive flock: the input against
+// a second Varnholt opening it as its input or saving over it, the output against a second
+// Varnholt writing the same output. The input is also guarded by its device and inode against
+// being overwritten by this run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +88,6 @@ class TPosixFileStream : public TStream {
 
 class TPosixOutputStream : public TOutputStream {
  public:
-  explicit TPosixOutputStream(int descriptor) : Descriptor(descriptor) {}
   ~TPosixOutputStream() override {
     if (Descriptor >= 0) close(Descriptor);
   }
@@ -99,7 +98,7 @@ class TPosixOutputStream : public TOutputStream {
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
         CloseDescriptor();
-        RaiseFailure("EWriteError", "Stream write error");
+        RaiseWriteError();
       }
       bytes += written;
       count -= static_cast<size_t>(written);
@@ -108,8 +107,10 @@ class TPosixOutputStream : public TOutputStream {
 
   void Close() override {
     // A failing close can still mean lost bytes (network file systems report late).
-    if (!CloseDescriptor()) RaiseFailure("EWriteError", "Stream write error");
+    if (!CloseDescriptor()) RaiseWriteError();
   }
+
+  int Descriptor = -1;
 
  private:
   bool CloseDescriptor() {
@@ -117,8 +118,6 @@ class TPosixOutputStream : public TOutputStream {
     Descriptor = -1;
     return closed;
   }
-
-  int Descriptor;
 };
 
 class TPosixFileSystem : public TFileSystem {
@@ -135,16 +134,18 @@ class TPosixFileSystem : public TFileSystem {
     if (usable && flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) usable = false;
     if (!usable) {
       if (descriptor >= 0) close(descriptor);
-      RaiseFailure("EFOpenError", "Cannot open file " + path);
+      RaiseOpenError(path);
     }
     HeldInput = {status.st_dev, status.st_ino, true};
     return std::make_unique<TPosixFileStream>(descriptor, HeldInput);
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
-    const int descriptor = OpenOutput(path);
-    if (descriptor < 0) RaiseFailure("EFCreateError", "Cannot create file " + path);
-    return std::make_unique<TPosixOutputStream>(descriptor);
+    // The stream is had before the file is touched: nothing after the open can run short.
+    auto output = std::make_unique<TPosixOutputStream>();
+    output->Descriptor = OpenOutput(path);
+    if (output->Descriptor < 0) RaiseCreateError(path);
+    return output;
   }
 
   std::string ExpandPath(const std::string& path) override {
@@ -203,19 +204,28 @@ class TPosixFileSystem : public TFileSystem {
   }
 
  private:
-  // Opens the output for reading and writing and empties it; -1 when it cannot be created.
+  // Opens the output for reading and writing, locks it and empties it; -1 when it cannot be
+  // created. A file that this call creates is locked like one that existed: a second Varnholt
+  // that opens it in between takes the lock first or fails to, and only the holder empties it.
   int OpenOutput(const std::string& path) {
     const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
-    if (descriptor < 0 && errno == ENOENT) return open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    bool created = false;
+    if (descriptor < 0 && errno == ENOENT) {
+      descriptor = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      created = descriptor >= 0;
+      // Created by another process in between: from here on it is a file that exists.
+      if (descriptor < 0 && errno == EEXIST) descriptor = open(path.c_str(), flags);
+    }
     if (descriptor < 0) return -1;
     struct stat status;
     // The held input, by whatever path or link, is never overwritten; a file with no write
-    // permission bit is read-only even to root; a FIFO could hold the run forever; a file that
-    // another Varnholt holds as its input is in use.
+    // permission bit is read-only even to root (unless the umask made it so just now); a FIFO
+    // could hold the run forever; a file that another Varnholt holds, as its input or its output,
+    // is in use.
     const bool refused = fstat(descriptor, &status) != 0 ||
                          (HeldInput.Held && status.st_dev == HeldInput.Device && status.st_ino == HeldInput.Inode) ||
-                         (status.st_mode & 0222) == 0 || S_ISFIFO(status.st_mode) || S_ISDIR(status.st_mode) ||
+                         (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) || S_ISDIR(status.st_mode) ||
                          (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
                          (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) ||
                          fcntl(descriptor, F_SETFL, 0) != 0;
@@ -229,38 +239,7 @@ class TPosixFileSystem : public TFileSystem {
   TFileIdentity HeldInput;
 };
 
-// Blocks of a megabyte and more get their own mapping: fresh pages that arrive zeroed, so nothing
-// clears them, and that go back to the system as soon as they are released.
-constexpr size_t MappedBlockSize = size_t{1} << 20;
-
 }  // namespace
-
-void* AllocateZeroedPages(size_t size) noexcept {
-  if (size < MappedBlockSize) return std::calloc(size, 1);
-  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
-#ifdef MADV_POPULATE_WRITE
-  // Every page of a block is written soon (the pixel buffer and the plane entirely), and the first
-  // touch of fresh memory is what a conversion spends most of its time on: the kernel supplies all
-  // pages in one call, cheaper than one fault per page, and a lack of memory that it reports fails
-  // the allocation here rather than a later write. No huge pages are asked for: measured on a
-  // virtual machine, they came from memory the host had taken back, and their first touch cost
-  // several times that of ordinary pages.
-  if (madvise(pages, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
-    munmap(pages, size);
-    return nullptr;
-  }
-#endif
-  return pages;
-}
-
-void ReleasePages(void* pages, size_t size) noexcept {
-  if (size < MappedBlockSize) {
-    std::free(pages);
-  } else {
-    munmap(pages, size);
-  }
-}
 
 TConsoleDevice& HostConsoleDevice() {
   static TPosixConsoleDevice device;

@@ -1,5 +1,5 @@
 // The Win32 host: the console on the standard handles, files through CreateFileA without sharing,
-// the command line from GetCommandLineA, long names from FindFirstFileA, pages from VirtualAlloc.
+// the command line from GetCommandLineA, long names from FindFirstFileA.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -52,7 +52,6 @@ class TWindowsConsoleDevice : public TConsoleDevice {
 
 class TWindowsOutputStream : public TOutputStream {
  public:
-  explicit TWindowsOutputStream(HANDLE file) : File(file) {}
   ~TWindowsOutputStream() override {
     if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
   }
@@ -63,7 +62,7 @@ class TWindowsOutputStream : public TOutputStream {
       DWORD written = 0;
       if (!WriteFile(File, bytes, chunk, &written, nullptr) || written == 0) {
         CloseFile();
-        RaiseFailure("EWriteError", "Stream write error");
+        RaiseWriteError();
       }
       bytes += written;
       count -= written;
@@ -71,8 +70,10 @@ class TWindowsOutputStream : public TOutputStream {
   }
 
   void Close() override {
-    if (!CloseFile()) RaiseFailure("EWriteError", "Stream write error");
+    if (!CloseFile()) RaiseWriteError();
   }
+
+  HANDLE File = INVALID_HANDLE_VALUE;
 
  private:
   bool CloseFile() {
@@ -80,8 +81,6 @@ class TWindowsOutputStream : public TOutputStream {
     File = INVALID_HANDLE_VALUE;
     return closed;
   }
-
-  HANDLE File;
 };
 
 class TWindowsFileStream : public TStream {
@@ -132,26 +131,28 @@ class TWindowsFileSystem : public TFileSystem {
     // program included.
     const HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) RaiseFailure("EFOpenError", "Cannot open file " + path);
+    if (file == INVALID_HANDLE_VALUE) RaiseOpenError(path);
     // Only a file on a disk is a document: a directory, the console or a pipe is refused.
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       CloseHandle(file);
-      RaiseFailure("EFOpenError", "Cannot open file " + path);
+      RaiseOpenError(path);
     }
     return std::make_unique<TWindowsFileStream>(file);
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
+    // The stream is had before the file is touched: nothing after the create can run short.
+    auto output = std::make_unique<TWindowsOutputStream>();
     // Windows refuses to empty a read-only file; Wine run by root does not, so ask first.
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-      RaiseFailure("EFCreateError", "Cannot create file " + path);
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) RaiseFailure("EFCreateError", "Cannot create file " + path);
-    return std::make_unique<TWindowsOutputStream>(file);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) RaiseCreateError(path);
+    // No sharing, from the moment the file is created or emptied: a second run fails to open it.
+    output->File = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output->File == INVALID_HANDLE_VALUE) RaiseCreateError(path);
+    return output;
   }
 
   std::string ExpandPath(const std::string& path) override {
@@ -173,23 +174,7 @@ class TWindowsFileSystem : public TFileSystem {
   }
 };
 
-// Blocks of a megabyte and more come straight from VirtualAlloc, which commits zeroed pages.
-constexpr size_t PagedBlockSize = size_t{1} << 20;
-
 }  // namespace
-
-void* AllocateZeroedPages(size_t size) noexcept {
-  if (size < PagedBlockSize) return std::calloc(size, 1);
-  return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-}
-
-void ReleasePages(void* pages, size_t size) noexcept {
-  if (size < PagedBlockSize) {
-    std::free(pages);
-  } else {
-    VirtualFree(pages, 0, MEM_RELEASE);
-  }
-}
 
 TConsoleDevice& HostConsoleDevice() {
   static TWindowsConsoleDevice device;

@@ -3,6 +3,10 @@
 
 namespace varnholt {
 
+bool NoLeadBytes(unsigned char) { return false; }
+
+const TPathSyntax PosixPathSyntax = {'/', false, NoLeadBytes};
+
 namespace {
 
 // Position of the last byte of the path that is one of the wanted delimiters, or npos. The path

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,30 @@ class EFailure : public std::exception {
 // Raises a failure; the address is derived from the calling source line.
 [[noreturn]] void RaiseFailure(const char* className, std::string message,
                                const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+// The failures raised in more than one place, each with its one class name and message; the
+// address is that of the caller.
+[[noreturn]] void RaiseOpenError(const std::string& path, const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE());  // EFOpenError "Cannot open file <path>"
+[[noreturn]] void RaiseCreateError(const std::string& path, const char* file = __builtin_FILE(),
+                                   int line = __builtin_LINE());  // EFCreateError "Cannot create file <path>"
+[[noreturn]] void RaiseWriteError(const char* file = __builtin_FILE(),
+                                  int line = __builtin_LINE());  // EWriteError "Stream write error"
+[[noreturn]] void RaiseRangeError(const char* file = __builtin_FILE(),
+                                  int line = __builtin_LINE());  // ERangeError "Range check error"
+[[noreturn]] void RaiseOutOfMemory(const char* file = __builtin_FILE(),
+                                   int line = __builtin_LINE());  // EOutOfMemory "Out of memory"
+
+// Runs one step of a run; memory running short inside it (std::bad_alloc) becomes EOutOfMemory
+// with the address of the call, so that each step reports its own place.
+template <typename TStep>
+decltype(auto) OutOfMemoryAt(TStep&& step, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory(file, line);
+  }
+}
 
 // The message of EInOutError for an operating-system error number: "Disk full" or "I/O error %d".
 std::string InOutErrorText(int errorNumber, bool diskFull);
@@ -80,36 +105,13 @@ class TConsole {
 void WriteFailureReport(TConsole& console, const EFailure& failure, std::string_view moduleName);
 
 // ---------------------------------------------------------------------------------------------
-// Memory. Large blocks come straight from the operating system's pages: they arrive zeroed
-// without a clearing pass.
+// Memory. The conversion's buffers are a megabyte or so each, from the heap, zeroed.
 
-class TMemoryBlock {
- public:
-  TMemoryBlock() = default;
-  TMemoryBlock(const TMemoryBlock&) = delete;
-  TMemoryBlock& operator=(const TMemoryBlock&) = delete;
-  TMemoryBlock(TMemoryBlock&& other) noexcept;
-  TMemoryBlock& operator=(TMemoryBlock&& other) noexcept;
-  ~TMemoryBlock();
+using TBuffer = std::vector<uint8_t>;
 
-  // A block of `size` zero bytes; false (and nothing held) when the memory cannot be had.
-  bool Allocate(size_t size);
-  void Release() noexcept;
-
-  uint8_t* Data() const { return Bytes; }
-  size_t Size() const { return Length; }
-
- private:
-  uint8_t* Bytes = nullptr;
-  size_t Length = 0;
-};
-
-// Host page allocation behind TMemoryBlock: zeroed memory or nullptr; freed with the same size.
-void* AllocateZeroedPages(size_t size) noexcept;
-void ReleasePages(void* pages, size_t size) noexcept;
-
-// A block of `size` zero bytes, or EOutOfMemory "Out of memory" when it cannot be had.
-TMemoryBlock AllocateBlock(size_t size);
+// A buffer of `size` zero bytes, or EOutOfMemory "Out of memory" with the caller's address when
+// it cannot be had.
+TBuffer AllocateBuffer(size_t size, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // ---------------------------------------------------------------------------------------------
 // Streams.
@@ -136,16 +138,6 @@ class TStream {
   int64_t Offset = 0;
 };
 
-// A stream over bytes already in memory (tests, fuzzing).
-class TBytesStream : public TStream {
- public:
-  explicit TBytesStream(std::vector<uint8_t> bytes) : Content(std::move(bytes)) {}
-  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override;
-
- private:
-  std::vector<uint8_t> Content;
-};
-
 // The output file, written front to back and closed once.
 class TOutputStream {
  public:
@@ -170,8 +162,7 @@ struct TPathSyntax {
 };
 
 bool NoLeadBytes(unsigned char byte);
-extern const TPathSyntax WindowsPathSyntax;  // "\" and "C:", single-byte code page
-extern const TPathSyntax PosixPathSyntax;    // "/" and no drives
+extern const TPathSyntax PosixPathSyntax;  // "/" and no drives
 
 // The text after the last character of the path that is "." or a delimiter, replaced by the
 // extension when that character is the dot, else the extension appended.

@@ -11,13 +11,13 @@ namespace {
 // channel ends where the file ends; a PackBits block is as long as its row counts say, and the
 // bytes that the file no longer holds are zeros, decoded like any others.
 bool ReadAheadChannel(TStream& input, TChannelReader& reader) {
-  const size_t want = static_cast<size_t>(std::min<int64_t>(reader.UnreadBytes, static_cast<int64_t>(reader.ReadAhead.Size())));
+  const size_t want = static_cast<size_t>(std::min<int64_t>(reader.UnreadBytes, static_cast<int64_t>(reader.ReadAhead.size())));
   if (want == 0 || (reader.FileEnded && !reader.Packed)) return false;
   const int32_t wanted = static_cast<int32_t>(want);
-  const int32_t got = reader.FileEnded ? 0 : input.ReadAt(reader.NextOffset, reader.ReadAhead.Data(), wanted);
+  const int32_t got = reader.FileEnded ? 0 : input.ReadAt(reader.NextOffset, reader.ReadAhead.data(), wanted);
   if (got < wanted) reader.FileEnded = true;
   const size_t delivered = reader.Packed ? want : static_cast<size_t>(got);
-  if (reader.Packed) std::memset(reader.ReadAhead.Data() + got, 0, want - static_cast<size_t>(got));
+  if (reader.Packed) std::memset(reader.ReadAhead.data() + got, 0, want - static_cast<size_t>(got));
   reader.NextOffset += static_cast<int64_t>(delivered);
   reader.UnreadBytes -= static_cast<int64_t>(delivered);
   reader.ReadAheadStart = 0;
@@ -29,27 +29,27 @@ size_t BytesAtHand(const TChannelReader& reader) { return reader.ReadAheadEnd - 
 
 }  // namespace
 
-void StartChannelReaders(const TChannelData& data, const TBandSizes& sizes, TChannelReader (&readers)[4]) {
-  int64_t offset = data.Start;
+void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers) {
+  int64_t offset = layout.DataStart;
   for (size_t c = 0; c < 4; ++c) {
     TChannelReader& reader = readers[c];
     reader = TChannelReader{};
-    reader.Packed = data.Compression == PackBitsData;
+    reader.Packed = layout.Compression == PackBitsData;
     // Raw channels follow each other at Rows x Columns bytes; a block follows the one before.
-    const int64_t length = reader.Packed ? data.CompressedLengths[c] : data.Samples;
+    const int64_t length = reader.Packed ? layout.CompressedLengths[c] : layout.Samples;
     reader.NextOffset = offset;
     reader.UnreadBytes = length;
     offset += length;
     if (reader.Packed) reader.Decoder = StartPackBits(length);
     // At least one byte each, so that every buffer has an address.
-    reader.ReadAhead = AllocateBlock(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
-    reader.Band = AllocateBlock(static_cast<size_t>(std::clamp<int64_t>(data.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
+    reader.ReadAhead = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
+    reader.Band = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(layout.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
   }
 }
 
 const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t count, const uint8_t* previousBand) {
-  uint8_t* const band = reader.Band.Data();
-  const uint8_t* atHand = reader.ReadAhead.Data();
+  uint8_t* const band = reader.Band.data();
+  const uint8_t* atHand = reader.ReadAhead.data();
   size_t filled = 0;
   if (!reader.Packed) {
     // Raw samples that are wholly at hand are handed out where they were read.
@@ -77,8 +77,8 @@ const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t co
       if (produced == 0 && taken == 0) break;  // nothing moves: never spin
     }
   }
-  // Where the channel has no samples, the previous channel's stand, as they would in a plane
-  // that every channel is loaded into in turn.
+  // Past the channel's last sample the previous channel's samples are repeated, or zeros for
+  // channel 0.
   if (filled < count) {
     if (previousBand != nullptr) {
       std::memcpy(band + filled, previousBand + filled, count - filled);
@@ -87,6 +87,10 @@ const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t co
     }
   }
   return band;
+}
+
+void ReadChannelBands(TStream& input, TChannelReaders& readers, size_t count, const uint8_t* (&bands)[4]) {
+  for (size_t c = 0; c < 4; ++c) bands[c] = ReadChannelBand(input, readers[c], count, c == 0 ? nullptr : bands[c - 1]);
 }
 
 }  // namespace varnholt

@@ -1,5 +1,5 @@
-// The channel data of channels 0 to 3, handed out band by band: each channel is read from its
-// own place in the file, raw or through a PackBits decoder that keeps its state from band to band.
+// The samples of channels 0 to 3, handed out band by band: each channel is read from its own place
+// in the file, raw or through a PackBits decoder that keeps its state from one band to the next.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,9 @@
 #include "common/band_sizes.h"
 #include "platform/platform.h"
 #include "psd/packbits.h"
-#include "psd/psd_header.h"
+#include "psd/psd_layout.h"
 
 namespace varnholt {
-
-// Where the channel data stands, as the layout steps leave it.
-struct TChannelData {
-  uint16_t Compression = RawData;
-  int64_t Start = 0;     // the first byte of channel 0's data
-  int64_t Samples = 0;   // Rows x Columns: the samples of one channel
-  TCompressedLengths CompressedLengths{};  // PackBits only
-};
 
 // One channel's reading: the file bytes read ahead of the samples handed out, the decoder's
 // state, and the band assembled where the bytes at hand do not make it whole.
@@ -28,19 +20,24 @@ struct TChannelReader {
   int64_t UnreadBytes = 0;    // bytes of the channel's data (or block) not yet read ahead
   bool FileEnded = false;     // a read came back short: the file holds nothing more here
   TPackBitsDecoder Decoder;
-  TMemoryBlock ReadAhead;
+  TBuffer ReadAhead;
   size_t ReadAheadStart = 0;  // the bytes at hand: ReadAheadStart to ReadAheadEnd
   size_t ReadAheadEnd = 0;
-  TMemoryBlock Band;
+  TBuffer Band;
 };
 
-// Prepares the four readers; EOutOfMemory when their buffers cannot be had.
-void StartChannelReaders(const TChannelData& data, const TBandSizes& sizes, TChannelReader (&readers)[4]);
+using TChannelReaders = TChannelReader[4];
+
+// Prepares the four readers and allocates their buffers; EOutOfMemory when they cannot be had.
+void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers);
 
 // The next `count` samples of the reader's channel. Where the channel has no sample for a place
-// (a raw channel that the file ends inside, a decoder that has stopped), the sample is the
-// previous channel's at that place, in `previousBand`, or 0 for channel 0 (previousBand null).
-// The samples stay valid until the reader's next band.
+// (a raw channel that the file ends inside, or a PackBits block that ends before the channel
+// does), the sample is the one of the previous channel at that place, given in `previousBand`, or
+// 0 for channel 0 (previousBand null). The samples stay valid until the reader's next band.
 const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t count, const uint8_t* previousBand);
+
+// The next `count` samples of each of channels 0 to 3, in `bands`.
+void ReadChannelBands(TStream& input, TChannelReaders& readers, size_t count, const uint8_t* (&bands)[4]);
 
 }  // namespace varnholt

@@ -40,7 +40,7 @@ std::string Upper(std::string text) {
 
 std::unique_ptr<TStream> TMemoryFileSystem::OpenInput(const std::string& path) {
   const auto file = Files.find(path);
-  if (file == Files.end() || !HeldInput.empty()) RaiseFailure("EFOpenError", "Cannot open file " + path);
+  if (file == Files.end() || !HeldInput.empty()) RaiseOpenError(path);
   HeldInput = path;
   return std::make_unique<THeldStream>(file->second, HeldInput);
 }
@@ -56,13 +56,13 @@ class TMemoryOutputStream : public TOutputStream {
   ~TMemoryOutputStream() override { FileSystem.OutputOpen = false; }
 
   void Write(const uint8_t* bytes, size_t count) override {
-    if (!FileSystem.OutputOpen) RaiseFailure("EWriteError", "Stream write error");
+    if (!FileSystem.OutputOpen) RaiseWriteError();
     FileSystem.WriteSizes.push_back(count);
     const size_t room = FileSystem.DiskRoom - std::min(FileSystem.DiskRoom, File.size());
     File.insert(File.end(), bytes, bytes + std::min(count, room));
     if (count > room) {
       FileSystem.OutputOpen = false;
-      RaiseFailure("EWriteError", "Stream write error");
+      RaiseWriteError();
     }
   }
 
@@ -77,10 +77,12 @@ class TMemoryOutputStream : public TOutputStream {
 
 std::unique_ptr<TOutputStream> TMemoryFileSystem::CreateOutput(const std::string& path) {
   Saves.push_back(path);
-  if (path == HeldInput || ReadOnly.count(path) != 0) RaiseFailure("EFCreateError", "Cannot create file " + path);
+  if (path == HeldInput || ReadOnly.count(path) != 0) RaiseCreateError(path);
+  // As on a real host, all that can run short is had before the file is emptied.
   Bytes& file = Files[path];
+  auto output = std::make_unique<TMemoryOutputStream>(*this, file);
   file.clear();
-  return std::make_unique<TMemoryOutputStream>(*this, file);
+  return output;
 }
 
 std::string TMemoryFileSystem::ExpandPath(const std::string& path) {
@@ -97,5 +99,15 @@ bool TMemoryFileSystem::FindStoredName(const std::string& path, std::string& sto
   storedName = entry->second;
   return true;
 }
+
+int32_t TBytesStream::ReadAt(int64_t offset, void* destination, int32_t count) noexcept {
+  const int64_t size = static_cast<int64_t>(Content.size());
+  if (count <= 0 || offset < 0 || offset >= size) return 0;
+  const int32_t take = static_cast<int32_t>(count < size - offset ? count : size - offset);
+  std::memcpy(destination, Content.data() + offset, static_cast<size_t>(take));
+  return take;
+}
+
+const TPathSyntax WindowsPathSyntax = {'\\', true, NoLeadBytes};
 
 }  // namespace varnholt::fixtures

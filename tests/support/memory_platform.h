@@ -1,4 +1,4 @@
-// In-memory doubles of the platform: a console with scripted input and captured output, and a
+// In-memory doubles of the platform: a stream over bytes, a console with scripted input and captured output, and a
 // file system of named byte vectors with a fake directory table for long-name lookups.
 #pragma once
 
@@ -11,6 +11,19 @@
 #include "support/psd_writer.h"
 
 namespace varnholt::fixtures {
+
+// A stream over bytes already in memory.
+class TBytesStream : public TStream {
+ public:
+  explicit TBytesStream(std::vector<uint8_t> bytes) : Content(std::move(bytes)) {}
+  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override;
+
+ private:
+  std::vector<uint8_t> Content;
+};
+
+// The Windows host's path syntax, "\\" and "C:", in a single-byte code page.
+extern const TPathSyntax WindowsPathSyntax;
 
 class TMemoryConsoleDevice : public TConsoleDevice {
  public:

@@ -1,51 +1,66 @@
 #include "support/model_check.h"
 
-#include <optional>
-
 #include "driver/convert_psd.h"
 #include "support/memory_platform.h"
 
 namespace varnholt::fixtures {
+
+TConversionRun RunConversion(const Bytes& document, const std::string& answers, const TBandSizes& sizes,
+                             size_t diskRoom) {
+  TMemoryConsoleDevice device(answers);
+  TConsole console(device);
+  TMemoryFileSystem fileSystem;
+  fileSystem.DiskRoom = diskRoom;
+  TBytesStream input(document);
+  TConversionRun run;
+  try {
+    ConvertPsd(input, ConversionOutputPath, console, fileSystem, sizes);
+  } catch (const EFailure& failure) {
+    run.Failure = std::string(failure.ClassName) + ": " + failure.Message;
+  }
+  console.WritePending();
+  run.Console = device.Output;
+  run.InputPosition = input.Position();
+  run.Asked = device.InputRead > 0;
+  run.Saves = fileSystem.Saves;
+  const auto output = fileSystem.Files.find(ConversionOutputPath);
+  run.OutputExists = output != fileSystem.Files.end();
+  if (run.OutputExists) run.Output = output->second;
+  run.WriteSizes = fileSystem.WriteSizes;
+  run.LeftOpen = fileSystem.OutputOpen;
+  return run;
+}
 
 std::string ConversionDifference(const Bytes& document, const TModelAnswers& answers, const TBandSizes& sizes,
                                  uint64_t sizeLimit) {
   const TModelOutcome expected = ModelConversion(document, answers, sizeLimit);
   if (expected.Kind == TModelOutcome::TooLarge) return "";
 
-  const std::string outputPath = "/work/sheet.flm";
-  TMemoryConsoleDevice device(std::to_string(answers.FrameHeight) + "\n" + std::to_string(answers.Leading) + "\n" +
-                              std::to_string(answers.FramesPerSecond) + "\n");
-  TConsole console(device);
-  TMemoryFileSystem fileSystem;
-  TBytesStream input(document);
-  std::optional<EFailure> failure;
-  try {
-    ConvertPsd(input, outputPath, console, fileSystem, sizes);
-  } catch (const EFailure& raised) {
-    failure = raised;
-  }
-  console.WritePending();
-
-  const std::string failed = failure ? std::string(failure->ClassName) + ": " + failure->Message : "no failure";
-  if (fileSystem.OutputOpen) return "the output was left open";
+  const TConversionRun run =
+      RunConversion(document,
+                    std::to_string(answers.FrameHeight) + "\n" + std::to_string(answers.Leading) + "\n" +
+                        std::to_string(answers.FramesPerSecond) + "\n",
+                    sizes);
+  const std::string failed = run.Failure.empty() ? "no failure" : run.Failure;
+  if (run.LeftOpen) return "the output was left open";
   switch (expected.Kind) {
     case TModelOutcome::Refused:
-      if (failure) return "a refused document failed with " + failed;
-      if (device.Output != expected.Refusal + "\r\n") return "refusal expected, console shows: " + device.Output;
-      if (!fileSystem.Saves.empty()) return "a refused document was saved";
+      if (!run.Failure.empty()) return "a refused document failed with " + failed;
+      if (run.Console != expected.Refusal + "\r\n") return "refusal expected, console shows: " + run.Console;
+      if (!run.Saves.empty()) return "a refused document was saved";
       return "";
     case TModelOutcome::Failed:
-      if (!failure || failure->ClassName != expected.FailureClass || failure->Message != expected.FailureMessage)
+      if (run.Failure != expected.FailureClass + ": " + expected.FailureMessage)
         return expected.FailureClass + ": " + expected.FailureMessage + " expected, got " + failed;
-      if (device.Output != (expected.AskedQuestions ? DialoguePrompts : ""))
-        return "console before the failure shows: " + device.Output;
-      if (!fileSystem.Saves.empty()) return "a failed conversion touched the output";
+      if (run.Console != (expected.AskedQuestions ? DialoguePrompts : ""))
+        return "console before the failure shows: " + run.Console;
+      if (!run.Saves.empty()) return "a failed conversion touched the output";
       return "";
     case TModelOutcome::Saved:
-      if (failure) return "a conversion failed with " + failed;
-      if (device.Output != DialoguePrompts) return "console of a conversion shows: " + device.Output;
-      if (fileSystem.Saves != std::vector<std::string>{outputPath}) return "not exactly one output created";
-      if (fileSystem.Files[outputPath] != expected.Filmstrip) return "Filmstrip bytes differ";
+      if (!run.Failure.empty()) return "a conversion failed with " + failed;
+      if (run.Console != DialoguePrompts) return "console of a conversion shows: " + run.Console;
+      if (run.Saves != std::vector<std::string>{ConversionOutputPath}) return "not exactly one output created";
+      if (run.Output != expected.Filmstrip) return "Filmstrip bytes differ";
       return "";
     case TModelOutcome::TooLarge:
       break;

@@ -1,8 +1,10 @@
-// The program's conversion held against the model: ConvertPsd over in-memory doubles, with the
-// model's answers typed on the console, compared in its console output, failure and written bytes.
+// ConvertPsd run in memory, and held against the model of the conversion: the document on an
+// in-memory stream, the answers typed on an in-memory console, the output on an in-memory file
+// system.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/band_sizes.h"
 #include "support/conversion_model.h"
@@ -11,6 +13,26 @@ namespace varnholt::fixtures {
 
 inline const std::string DialoguePrompts =
     "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
+
+inline const std::string ConversionOutputPath = "/work/sheet.flm";
+
+// What one conversion did.
+struct TConversionRun {
+  std::string Console;             // all that was written on the console
+  std::string Failure;             // "<class>: <message>", or empty
+  int64_t InputPosition = 0;       // the input stream's position at the end
+  bool Asked = false;              // standard input was read
+  std::vector<std::string> Saves;  // every output created, in order
+  Bytes Output;                    // the file at ConversionOutputPath afterwards
+  bool OutputExists = false;
+  std::vector<size_t> WriteSizes;  // the size of every write to the output
+  bool LeftOpen = false;           // the output was not closed
+};
+
+// Converts the document with the answer lines on standard input, in pieces of the given sizes, to
+// ConversionOutputPath on a disk with room for `diskRoom` bytes.
+TConversionRun RunConversion(const Bytes& document, const std::string& answers = "2\n1\n12\n",
+                             const TBandSizes& sizes = TBandSizes{}, size_t diskRoom = SIZE_MAX);
 
 // What differs between ConvertPsd, working in pieces of the given sizes, and the model for the
 // document; empty when nothing does. A document whose Filmstrip would exceed sizeLimit bytes is

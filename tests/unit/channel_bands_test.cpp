@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "psd/channel_bands.h"
+#include "support/memory_platform.h"
 #include "support/model_check.h"
 #include "support/psd_writer.h"
 
@@ -17,35 +18,35 @@ namespace {
 using fixtures::Bytes;
 
 // An in-memory stream that remembers every read asked of it: offset and byte count.
-class TRecordingStream : public TBytesStream {
+class TRecordingStream : public fixtures::TBytesStream {
  public:
-  using TBytesStream::TBytesStream;
+  using fixtures::TBytesStream::TBytesStream;
   int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override {
     Reads.emplace_back(offset, count);
-    return TBytesStream::ReadAt(offset, destination, count);
+    return fixtures::TBytesStream::ReadAt(offset, destination, count);
   }
   std::vector<std::pair<int64_t, int32_t>> Reads;
 };
 
-TChannelData Raw(int64_t start, int64_t samples) {
-  TChannelData data;
-  data.Start = start;
-  data.Samples = samples;
-  return data;
+TPsdLayout Raw(int64_t start, int64_t samples) {
+  TPsdLayout layout;
+  layout.DataStart = start;
+  layout.Samples = samples;
+  return layout;
 }
 
-TChannelData Packed(int64_t samples, TCompressedLengths lengths) {
-  TChannelData data;
-  data.Compression = PackBitsData;
-  data.Samples = samples;
-  data.CompressedLengths = lengths;
-  return data;
+TPsdLayout Packed(int64_t samples, TCompressedLengths lengths) {
+  TPsdLayout layout;
+  layout.Compression = PackBitsData;
+  layout.Samples = samples;
+  layout.CompressedLengths = lengths;
+  return layout;
 }
 
 // All samples of channels 0 to 3, gathered band by band: what a plane would hold after each
 // channel's load.
-std::vector<Bytes> ReadAllBands(TStream& input, const TChannelData& data, const TBandSizes& sizes) {
-  TChannelReader readers[4];
+std::vector<Bytes> ReadAllBands(TStream& input, const TPsdLayout& data, const TBandSizes& sizes) {
+  TChannelReaders readers;
   StartChannelReaders(data, sizes, readers);
   std::vector<Bytes> channels(4);
   for (int64_t done = 0; done < data.Samples;) {
@@ -99,7 +100,7 @@ TEST(ChannelBands, HandOutWhatAPlaneLoadedChannelByChannelWouldHold) {
   struct TCase {
     const char* Shows;
     Bytes File;
-    TChannelData Data;
+    TPsdLayout Data;
     std::vector<Bytes> Expected;
   };
   const TCase cases[] = {
@@ -134,7 +135,7 @@ TEST(ChannelBands, HandOutWhatAPlaneLoadedChannelByChannelWouldHold) {
     for (const TBandSizes& sizes : SizesToTry) {
       SCOPED_TRACE(testing::Message() << test.Shows << ", bands of " << sizes.BandSamples << ", reads of "
                                       << sizes.ReadBytes);
-      TBytesStream input(test.File);
+      fixtures::TBytesStream input(test.File);
       EXPECT_EQ(ReadAllBands(input, test.Data, sizes), test.Expected);
     }
   }

@@ -10,6 +10,7 @@ namespace varnholt {
 namespace {
 
 using fixtures::TMemoryFileSystem;
+using fixtures::WindowsPathSyntax;
 
 // A double-byte code page in which 0x81 opens a two-byte character whose second byte may be "\".
 bool TestLeadByte(unsigned char byte) { return byte == 0x81; }

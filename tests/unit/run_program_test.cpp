@@ -10,6 +10,7 @@ namespace {
 
 using fixtures::TMemoryConsoleDevice;
 using fixtures::TMemoryFileSystem;
+using fixtures::WindowsPathSyntax;
 
 const std::string Banner =
     "Varnholt 0.1\r\nPSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers\r\n\r\n";

@@ -1,13 +1,12 @@
-// The PSD header, its three tests, the skipped sections, the compression code and the row
-// byte-count table, read by ConvertPsd over in-memory streams.
+// The PSD layout: the header, its three tests, the skipped sections, the compression code and
+// the row byte-count table, read by ConvertPsd over in-memory streams.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <tuple>
 
-#include "driver/convert_psd.h"
-#include "psd/psd_header.h"
 #include "common/byte_order.h"
+#include "psd/psd_layout.h"
 #include "support/memory_platform.h"
 #include "support/model_check.h"
 
@@ -15,39 +14,13 @@ namespace varnholt {
 namespace {
 
 using fixtures::Bytes;
-using fixtures::TMemoryConsoleDevice;
-using fixtures::TMemoryFileSystem;
+using fixtures::TBytesStream;
+using fixtures::TConversionRun;
 using fixtures::TPsdFixture;
 using fixtures::WritePsd;
 
-// What a conversion of the bytes did: its console text, how far it read, whether it asked a
-// question or saved a file, and the failure that ended it.
-struct TConversion {
-  std::string Output;
-  int64_t Position = 0;
-  bool Asked = false;
-  std::vector<std::string> Saves;
-  std::string Failure;  // "<class>: <message>", or empty
-};
-
-TConversion Convert(Bytes file) {
-  TMemoryConsoleDevice device("1\n0\n1\n");
-  TConsole console(device);
-  TMemoryFileSystem fileSystem;
-  TBytesStream input(std::move(file));
-  TConversion result;
-  try {
-    ConvertPsd(input, "/work/out.flm", console, fileSystem);
-  } catch (const EFailure& failure) {
-    result.Failure = std::string(failure.ClassName) + ": " + failure.Message;
-  }
-  console.WritePending();
-  result.Output = device.Output;
-  result.Position = input.Position();
-  result.Asked = device.InputRead > 0;
-  result.Saves = fileSystem.Saves;
-  return result;
-}
+// The conversions here answer 1, 0 and 1.
+TConversionRun Convert(const Bytes& file) { return fixtures::RunConversion(file, "1\n0\n1\n"); }
 
 Bytes Document(void (*change)(TPsdFixture&)) {
   TPsdFixture psd;
@@ -72,16 +45,16 @@ TEST(PsdHeader, RefusesUnsuitableDocumentsWithTheFirstFailedTest) {
       {[](TPsdFixture& p) { p.Channels = 0; }, alpha},
   };
   for (const auto& [change, line] : cases) {
-    const TConversion run = Convert(Document(change));
-    EXPECT_EQ(run.Output, line);
-    EXPECT_EQ(run.Position, 26);
+    const TConversionRun run = Convert(Document(change));
+    EXPECT_EQ(run.Console, line);
+    EXPECT_EQ(run.InputPosition, 26);
     EXPECT_FALSE(run.Asked);
     EXPECT_EQ(run.Saves, std::vector<std::string>{});
     EXPECT_EQ(run.Failure, "");
   }
 }
 
-TEST(PsdHeader, ConvertsTheNumericFieldsAndIgnoresVersionAndReserved) {
+TEST(PsdHeader, ConvertsEveryNumericFieldAndIgnoresReserved) {
   TPsdFixture psd;
   psd.Version = 0xFFFF;
   psd.Channels = 65535;
@@ -93,6 +66,7 @@ TEST(PsdHeader, ConvertsTheNumericFieldsAndIgnoresVersionAndReserved) {
   TPsdHeader header;
   ASSERT_TRUE(ReadPsdHeader(input, header));
   // Copied out of the packed record, which gtest would bind by reference.
+  EXPECT_EQ(int{header.Version}, 0xFFFF);
   EXPECT_EQ(int{header.Channels}, 65535);
   EXPECT_EQ(uint32_t{header.Rows}, 0x01020304u);
   EXPECT_EQ(uint32_t{header.Columns}, 0x00000506u);
@@ -114,8 +88,8 @@ TEST(PsdHeader, RefusesAFileThatEndsBeforeTheChannelData) {
     const Bytes whole = WritePsd(psd);
     const size_t end = version == 2 ? 48 : 44;
     for (const size_t length : {size_t{0}, size_t{25}, size_t{29}, size_t{38}, size_t{42}, end - 4, end}) {
-      const TConversion run = Convert(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-      EXPECT_EQ(run.Output, "Error: Invalid PSD file!\r\n") << version << ", " << length;
+      const TConversionRun run = Convert(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+      EXPECT_EQ(run.Console, "Error: Invalid PSD file!\r\n") << version << ", " << length;
       EXPECT_FALSE(run.Asked) << length;
       EXPECT_EQ(run.Failure, "") << length;
     }
@@ -138,10 +112,10 @@ TEST(PsdHeader, HeadersBeyondThirtyTwoBitsFailWithARangeError) {
     psd.Channels = channels;
     psd.Rows = rows;
     psd.Columns = columns;
-    const TConversion run = Convert(WritePsd(psd));
+    const TConversionRun run = Convert(WritePsd(psd));
     EXPECT_EQ(run.Failure, "ERangeError: Range check error") << rows << " x " << columns;
-    EXPECT_EQ(run.Output, "");
-    EXPECT_EQ(run.Position, 26);
+    EXPECT_EQ(run.Console, "");
+    EXPECT_EQ(run.InputPosition, 26);
     EXPECT_FALSE(run.Asked);
   }
   // The largest headers that still fit.
@@ -151,11 +125,11 @@ TEST(PsdHeader, HeadersBeyondThirtyTwoBitsFailWithARangeError) {
       {2, 4, 1, 536870902}};
   for (const auto& [version, channels, rows, columns] : within) {
     TPsdHeader header{};
-    header.Version = SwapWord(version);
+    header.Version = version;
     header.Channels = channels;
     header.Rows = rows;
     header.Columns = columns;
-    EXPECT_NO_THROW(CheckPsdSizes(header)) << rows << " x " << columns;
+    EXPECT_EQ(CheckPsdSizes(header), int64_t{rows} * columns) << rows << " x " << columns;
   }
 }
 
@@ -163,9 +137,9 @@ TEST(PsdHeader, RefusesCompressionOtherThanRawAndPackBitsRightAfterReadingIt) {
   for (const uint16_t code : {2, 3, 0xFFFF}) {
     TPsdFixture psd = fixtures::OnePixelPsd(1, 2, 3, 4);
     psd.Compression = code;
-    const TConversion run = Convert(WritePsd(psd));
-    EXPECT_EQ(run.Output, "Error: PSD image data must be raw or RLE compressed\r\n");
-    EXPECT_EQ(run.Position, 40);
+    const TConversionRun run = Convert(WritePsd(psd));
+    EXPECT_EQ(run.Console, "Error: PSD image data must be raw or RLE compressed\r\n");
+    EXPECT_EQ(run.InputPosition, 40);
     EXPECT_FALSE(run.Asked);
     EXPECT_EQ(run.Saves, std::vector<std::string>{});
   }
@@ -178,9 +152,9 @@ TEST(PsdHeader, ReadsTheCompressionCodeBehindTheSkippedSections) {
   psd.ImageResources = Bytes(20, 0);
   psd.LayerAndMask = Bytes(30, 0);
   psd.Compression = 2;
-  const TConversion run = Convert(WritePsd(psd));
-  EXPECT_EQ(run.Output, "Error: PSD image data must be raw or RLE compressed\r\n");
-  EXPECT_EQ(run.Position, 100);
+  const TConversionRun run = Convert(WritePsd(psd));
+  EXPECT_EQ(run.Console, "Error: PSD image data must be raw or RLE compressed\r\n");
+  EXPECT_EQ(run.InputPosition, 100);
 }
 
 TEST(SkipSection, MovesBySignedThirtyTwoBitLengths) {
@@ -193,27 +167,27 @@ TEST(SkipSection, MovesBySignedThirtyTwoBitLengths) {
   {
     TBytesStream input(fileWith({0, 0, 0}, 40));
     input.SeekFromCurrent(26);
-    for (int section = 0; section < 3; ++section) EXPECT_TRUE(SkipSection(input));
+    for (int section = 0; section < 3; ++section) EXPECT_TRUE(SkipSection(input, 4));
     EXPECT_EQ(input.Position(), 38);
   }
   {
     // Lengths 2^32 - 16 and 2^31 move backwards; a move before the start leaves the position.
     TBytesStream input(fileWith({0xFFFFFFF0u, 0x80000000u}, 40));
     input.SeekFromCurrent(26);
-    EXPECT_TRUE(SkipSection(input));
+    EXPECT_TRUE(SkipSection(input, 4));
     EXPECT_EQ(input.Position(), 14);
     input.SeekFromCurrent(16);
-    EXPECT_TRUE(SkipSection(input));
+    EXPECT_TRUE(SkipSection(input, 4));
     EXPECT_EQ(input.Position(), 34);
   }
   {
     TBytesStream input(fileWith({}, 29));
     input.SeekFromCurrent(26);
-    EXPECT_FALSE(SkipSection(input));
+    EXPECT_FALSE(SkipSection(input, 4));
   }
 }
 
-TEST(SkipLargeSection, MovesBySignedSixtyFourBitLengths) {
+TEST(SkipSection, MovesBySignedSixtyFourBitLengthsInALargeDocument) {
   auto fileWith = [](uint64_t length) {
     Bytes file(34, 0);
     fixtures::AppendLong(file, static_cast<uint32_t>(length >> 32));
@@ -231,14 +205,14 @@ TEST(SkipLargeSection, MovesBySignedSixtyFourBitLengths) {
   for (const auto& [length, position] : moves) {
     TBytesStream input(fileWith(length));
     input.SetPosition(34);
-    EXPECT_TRUE(SkipLargeSection(input));
+    EXPECT_TRUE(SkipSection(input, 8));
     EXPECT_EQ(input.Position(), position) << std::hex << length;
   }
   Bytes cut = fileWith(0);
   cut.pop_back();
   TBytesStream input(cut);
   input.SetPosition(34);
-  EXPECT_FALSE(SkipLargeSection(input));
+  EXPECT_FALSE(SkipSection(input, 8));
 }
 
 // Both layouts from the header to the first pixel: one pixel, raw or PackBits, whose channel
@@ -284,19 +258,13 @@ TEST(PsdLayout, VersionTwoReadsTheLargeLayoutAndEveryOtherVersionThePsdLayout) {
     if (test.LayerLength)
       for (size_t i = 0; i < lengthBytes; ++i)
         file[34 + i] = static_cast<uint8_t>(*test.LayerLength >> (8 * (lengthBytes - 1 - i)));
-    fixtures::TMemoryConsoleDevice device("1\n0\n1\n");
-    TConsole console(device);
-    TMemoryFileSystem fileSystem;
-    TBytesStream input(file);
-    ConvertPsd(input, "/work/out.flm", console, fileSystem);
-    console.WritePending();
-    EXPECT_EQ(device.Output, test.Output);
+    const TConversionRun run = Convert(file);
+    EXPECT_EQ(run.Console, test.Output);
     if (test.Pixel.empty()) {
-      EXPECT_TRUE(fileSystem.Files.empty());
+      EXPECT_FALSE(run.OutputExists);
     } else {
-      const Bytes& written = fileSystem.Files["/work/out.flm"];
-      ASSERT_EQ(written.size(), 40u);
-      EXPECT_EQ(Bytes(written.begin(), written.begin() + 4), test.Pixel);
+      ASSERT_EQ(run.Output.size(), 40u);
+      EXPECT_EQ(Bytes(run.Output.begin(), run.Output.begin() + 4), test.Pixel);
     }
   }
 }
@@ -328,7 +296,7 @@ TEST(RowByteCounts, AreSummedPerChannelWithZerosWhereTheFileEnds) {
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Shows);
     TPsdHeader header{};
-    header.Version = SwapWord(test.Version);
+    header.Version = test.Version;
     header.Channels = test.Channels;
     header.Rows = test.Rows;
     TBytesStream input(test.Table);
@@ -368,10 +336,10 @@ TEST(RowByteCounts, ChannelsLongerThanThirtyTwoBitsFailBeforeAnyQuestion) {
   };
   for (const auto& [shows, file, fails] : cases) {
     SCOPED_TRACE(shows);
-    const TConversion run = Convert(file);
+    const TConversionRun run = Convert(file);
     EXPECT_EQ(run.Failure, fails ? "ERangeError: Range check error" : "");
     EXPECT_EQ(run.Asked, !fails);
-    EXPECT_EQ(run.Output, fails ? "" : fixtures::DialoguePrompts);
+    EXPECT_EQ(run.Console, fails ? "" : fixtures::DialoguePrompts);
   }
 }
 

@@ -1,0 +1,90 @@
+#include "driver/piece_ring.h"
+
+#include <algorithm>
+
+namespace varnholt {
+
+namespace {
+
+// Fills an empty piece with whole bands, as many as it holds or as are left, and puts the tail
+// behind the file's last band.
+void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
+  while (source.SamplesLeft > 0) {
+    const size_t count =
+        static_cast<size_t>(std::min(source.SamplesLeft, static_cast<int64_t>(source.BandSamples)));
+    if (!PieceHoldsBand(piece, count)) return;
+    const uint8_t* bands[4];
+    ReadChannelBands(*source.Input, *source.Readers, count, bands);
+    AppendBand(piece, bands, count);
+    source.SamplesLeft -= static_cast<int64_t>(count);
+  }
+  AppendTail(piece, *source.Tail);
+}
+
+// The assembling thread: each piece as soon as its buffer has been written out.
+void AssembleAhead(TPieceRing& ring) noexcept {
+  for (size_t k = 0; k < ring.PieceCount; ++k) {
+    {
+      std::unique_lock<std::mutex> lock(ring.Lock);
+      ring.Changed.wait(lock, [&] { return ring.Stopped || k - ring.Written < RingPieces; });
+      if (ring.Stopped) return;
+    }
+    AssemblePiece(ring.Source, ring.Pieces[k % RingPieces]);
+    {
+      const std::lock_guard<std::mutex> lock(ring.Lock);
+      ring.Assembled = k + 1;
+    }
+    ring.Changed.notify_all();
+  }
+}
+
+}  // namespace
+
+TPieceRing::~TPieceRing() {
+  if (!Assembler.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(Lock);
+    Stopped = true;
+  }
+  Changed.notify_all();
+  Assembler.join();
+}
+
+void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes) {
+  ring.Source = source;
+  for (TFilmstripPiece& piece : ring.Pieces) StartFilmstripPiece(piece, sizes);
+  // Every piece is full but the last, which also holds the tail; a file without pixels is one
+  // piece, the tail alone.
+  const uint64_t pixelBytes = 4 * static_cast<uint64_t>(source.SamplesLeft);
+  const uint64_t pieceBytes = ring.Pieces[0].PixelBytes;
+  ring.PieceCount = static_cast<size_t>(std::max<uint64_t>(1, (pixelBytes + pieceBytes - 1) / pieceBytes));
+  if (ring.PieceCount == 1) return;
+  try {
+    ring.Assembler = std::thread(AssembleAhead, std::ref(ring));
+  } catch (...) {
+    // No thread to be had, for lack of memory or of threads: the writer assembles.
+  }
+}
+
+void WritePieces(TPieceRing& ring, TOutputStream& output) {
+  const bool alongside = ring.Assembler.joinable();
+  for (size_t k = 0; k < ring.PieceCount; ++k) {
+    TFilmstripPiece& piece = ring.Pieces[k % RingPieces];
+    if (alongside) {
+      std::unique_lock<std::mutex> lock(ring.Lock);
+      ring.Changed.wait(lock, [&] { return ring.Assembled > k; });
+    } else {
+      AssemblePiece(ring.Source, piece);
+    }
+    WriteFilmstripPiece(output, piece);
+    if (alongside) {
+      {
+        const std::lock_guard<std::mutex> lock(ring.Lock);
+        ring.Written = k + 1;
+      }
+      ring.Changed.notify_all();
+    }
+  }
+}
+
+}  // namespace varnholt
