@@ -21,7 +21,7 @@ void ReportFailure(TConsole& console, const EFailure& failure, std::string_view 
   }
 }
 
-int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem) {
+int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem, const TBandSizes& sizes) {
   console.WriteLine("Varnholt 0.1");
   console.WriteLine("PSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers");
   console.WriteLine("");
@@ -33,7 +33,7 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
     // The input stays held, without sharing, until the conversion has returned or failed.
     const std::unique_ptr<TStream> input = OutOfMemoryAt([&] { return fileSystem.OpenInput(argument); });
     const std::string outputPath = OutOfMemoryAt([&] { return DeriveOutputPath(argument, fileSystem); });
-    ConvertPsd(*input, outputPath, console, fileSystem);
+    ConvertPsd(*input, outputPath, console, fileSystem, sizes);
   }
   console.WritePending();
   return 0;
@@ -42,11 +42,11 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, std::string_view moduleName, TConsole& console,
-               TFileSystem& fileSystem) {
+               TFileSystem& fileSystem, const TBandSizes& sizes) {
   try {
     // The steps of the run that allocate report a lack of memory at their own place; this
     // catches what is left, such as the message of another failure that could not be had.
-    return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem); });
+    return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem, sizes); });
   } catch (const EFailure& failure) {
     ReportFailure(console, failure, moduleName);
   }

@@ -62,8 +62,9 @@ struct TFileIdentity {
 
 class TPosixFileStream : public TStream {
  public:
-  TPosixFileStream(int descriptor, TFileIdentity& held) : Descriptor(descriptor), HeldInput(held) {}
+  explicit TPosixFileStream(TFileIdentity& held) : HeldInput(held) {}
   ~TPosixFileStream() override {
+    if (Descriptor < 0) return;
     HeldInput.Held = false;
     close(Descriptor);  // also drops the flock
   }
@@ -81,8 +82,9 @@ class TPosixFileStream : public TStream {
     return total;
   }
 
+  int Descriptor = -1;
+
  private:
-  int Descriptor;
   TFileIdentity& HeldInput;
 };
 
@@ -125,6 +127,8 @@ class TPosixFileSystem : public TFileSystem {
   const TPathSyntax& Syntax() const override { return PosixPathSyntax; }
 
   std::unique_ptr<TStream> OpenInput(const std::string& path) override {
+    // The stream is had first: a lack of memory can then leave no file open or locked.
+    auto input = std::make_unique<TPosixFileStream>(HeldInput);
     // Non-blocking, so that a FIFO or a device never holds the run before it is refused.
     const int descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat status;
@@ -137,7 +141,8 @@ class TPosixFileSystem : public TFileSystem {
       RaiseOpenError(path);
     }
     HeldInput = {status.st_dev, status.st_ino, true};
-    return std::make_unique<TPosixFileStream>(descriptor, HeldInput);
+    input->Descriptor = descriptor;
+    return input;
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {

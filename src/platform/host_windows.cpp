@@ -85,8 +85,9 @@ class TWindowsOutputStream : public TOutputStream {
 
 class TWindowsFileStream : public TStream {
  public:
-  explicit TWindowsFileStream(HANDLE file) : File(file) {}
-  ~TWindowsFileStream() override { CloseHandle(File); }
+  ~TWindowsFileStream() override {
+    if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
+  }
 
   int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override {
     auto* bytes = static_cast<char*>(destination);
@@ -104,8 +105,7 @@ class TWindowsFileStream : public TStream {
     return total;
   }
 
- private:
-  HANDLE File;
+  HANDLE File = INVALID_HANDLE_VALUE;
 };
 
 bool ActiveCodePageLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
@@ -127,6 +127,8 @@ class TWindowsFileSystem : public TFileSystem {
   const TPathSyntax& Syntax() const override { return HostPathSyntax; }
 
   std::unique_ptr<TStream> OpenInput(const std::string& path) override {
+    // The stream is had first: a lack of memory can then leave no file open.
+    auto input = std::make_unique<TWindowsFileStream>();
     // Read access, no sharing: while the run holds the document nobody can open it, this
     // program included.
     const HANDLE file =
@@ -139,7 +141,8 @@ class TWindowsFileSystem : public TFileSystem {
       CloseHandle(file);
       RaiseOpenError(path);
     }
-    return std::make_unique<TWindowsFileStream>(file);
+    input->File = file;
+    return input;
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {

@@ -41,8 +41,9 @@ std::string Upper(std::string text) {
 std::unique_ptr<TStream> TMemoryFileSystem::OpenInput(const std::string& path) {
   const auto file = Files.find(path);
   if (file == Files.end() || !HeldInput.empty()) RaiseOpenError(path);
+  auto input = std::make_unique<THeldStream>(file->second, HeldInput);
   HeldInput = path;
-  return std::make_unique<THeldStream>(file->second, HeldInput);
+  return input;
 }
 
 namespace {
