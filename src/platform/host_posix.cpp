@@ -188,12 +188,13 @@ class TPosixFileSystem : public TFileSystem {
     const size_t cut = path.find_last_of('/');
     const std::string directory = cut == 0 ? "/" : path.substr(0, cut);
     const std::string name = path.substr(cut + 1);
-    DIR* listing = opendir(directory.c_str());
+    // Closed on every way out, a lack of memory for the name included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
     if (listing == nullptr) return false;
     // The directory's own spelling: the exact name when it holds it, else the entry that matches
     // ignoring ASCII case, as a case-insensitive file system found it.
     bool found = false;
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = readdir(listing.get())) {
       if (name == entry->d_name) {
         storedName = name;
         found = true;
@@ -204,7 +205,6 @@ class TPosixFileSystem : public TFileSystem {
         found = true;
       }
     }
-    closedir(listing);
     return found;
   }
 
