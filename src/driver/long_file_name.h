@@ -13,7 +13,7 @@ namespace varnholt {
 std::string ResolveLongFileName(const std::string& path, TFileSystem& fileSystem);
 
 // The output path for the argument: its long form with the extension ".flm", or, when the long
-// form cannot be had, the argument as typed with that extension, so the output always stands
+// form cannot be found, the argument as typed with that extension, so the output always stands
 // beside the input.
 std::string DeriveOutputPath(const std::string& argument, TFileSystem& fileSystem);
 

@@ -62,7 +62,7 @@ void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSiz
   try {
     ring.Assembler = std::thread(AssembleAhead, std::ref(ring));
   } catch (...) {
-    // No thread to be had, for lack of memory or of threads: the writer assembles.
+    // No second thread, for lack of memory or of threads: the writer assembles each piece.
   }
 }
 

@@ -1,21 +1,15 @@
-// The Filmstrip is assembled and written in pieces of a megabyte or so. The pieces pass from the
-// thread that assembles them (reads the channels, decodes and interleaves them) to the thread
-// that writes them through a ring of a few buffers: piece k is assembled into
-// Pieces[k % RingPieces] once piece k - RingPieces has been written. Where the file is one piece,
-// or the system gives no second thread, the writing thread assembles each piece itself just
-// before writing it. The bytes and their order are the same either way.
+// The Filmstrip is assembled and written in pieces of a megabyte or so. One thread assembles them
+// (reads the channels, decodes and interleaves them) while the other writes them, through a ring
+// of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece k - RingPieces is
+// written. For a file of one piece, or where the system gives no second thread, the writing
+// thread assembles each piece itself just before writing it: the same bytes in the same order.
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 
-#include "common/band_sizes.h"
 #include "filmstrip/filmstrip_bands.h"
-#include "filmstrip/filmstrip_format.h"
-#include "platform/platform.h"
 #include "psd/channel_bands.h"
 
 namespace varnholt {
@@ -32,11 +26,7 @@ struct TPieceSource {
 constexpr size_t RingPieces = 3;
 
 struct TPieceRing {
-  TPieceRing() = default;
-  TPieceRing(const TPieceRing&) = delete;
-  TPieceRing& operator=(const TPieceRing&) = delete;
-  // Stops the assembling thread, if there is one, and waits for it: on every way out of a
-  // conversion, a failed write included.
+  // Stops the assembling thread and waits for it, on every way out of a conversion.
   ~TPieceRing();
 
   TPieceSource Source;
@@ -44,17 +34,16 @@ struct TPieceRing {
   size_t PieceCount = 0;  // pieces of the whole file
   std::thread Assembler;  // not joinable when the writing thread assembles
 
-  // Shared by the two threads, under Lock.
-  std::mutex Lock;
+  std::mutex Lock;  // guards the three below
   std::condition_variable Changed;
   size_t Assembled = 0;  // pieces assembled so far
   size_t Written = 0;    // pieces written so far
   bool Stopped = false;  // the writer has given up: assemble no more
 };
 
-// Allocates the ring's pieces (EOutOfMemory when they cannot be had) and, for a file of more than
-// one piece, starts the thread that assembles them ahead of the writer. Reading the document
-// ahead changes no file, so this all happens before the output is created.
+// Allocates the pieces (EOutOfMemory when memory runs short) and, for a file of several pieces,
+// starts the thread that assembles them. Reading ahead changes no file, so this can all happen
+// before the output is created.
 void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes);
 
 // Writes every piece in order, each once it is assembled; EWriteError when the file takes fewer

@@ -17,7 +17,7 @@ void ReportFailure(TConsole& console, const EFailure& failure, std::string_view 
     console.WritePending();
   } catch (const EFailure&) {
   } catch (const std::bad_alloc&) {
-    // Not even the report's first line could be had: the exit status alone tells of the failure.
+    // Not even the report's first line fits in memory: the exit status alone tells of the failure.
   }
 }
 
@@ -45,7 +45,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::string_view modul
                TFileSystem& fileSystem, const TBandSizes& sizes) {
   try {
     // The steps of the run that allocate report a lack of memory at their own place; this
-    // catches what is left, such as the message of another failure that could not be had.
+    // catches what is left, such as the message of another failure that did not fit in memory.
     return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem, sizes); });
   } catch (const EFailure& failure) {
     ReportFailure(console, failure, moduleName);

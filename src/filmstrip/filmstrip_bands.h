@@ -20,7 +20,7 @@ struct TFilmstripPiece {
 };
 
 // Sizes the piece to whole bands of at least the write size, with room for the tail behind
-// them; EOutOfMemory when it cannot be had.
+// them; EOutOfMemory when memory runs short.
 void StartFilmstripPiece(TFilmstripPiece& piece, const TBandSizes& sizes);
 
 // Whether a band of `count` samples still fits behind the pixels so far.

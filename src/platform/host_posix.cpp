@@ -127,7 +127,7 @@ class TPosixFileSystem : public TFileSystem {
   const TPathSyntax& Syntax() const override { return PosixPathSyntax; }
 
   std::unique_ptr<TStream> OpenInput(const std::string& path) override {
-    // The stream is had first: a lack of memory can then leave no file open or locked.
+    // The stream is allocated first, so that a lack of memory leaves no file open or locked.
     auto input = std::make_unique<TPosixFileStream>(HeldInput);
     // Non-blocking, so that a FIFO or a device never holds the run before it is refused.
     const int descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -146,7 +146,8 @@ class TPosixFileSystem : public TFileSystem {
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
-    // The stream is had before the file is touched: nothing after the open can run short.
+    // The stream is allocated before the file is touched, so that nothing after the open can
+    // run out of memory.
     auto output = std::make_unique<TPosixOutputStream>();
     output->Descriptor = OpenOutput(path);
     if (output->Descriptor < 0) RaiseCreateError(path);

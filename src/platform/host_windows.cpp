@@ -127,7 +127,7 @@ class TWindowsFileSystem : public TFileSystem {
   const TPathSyntax& Syntax() const override { return HostPathSyntax; }
 
   std::unique_ptr<TStream> OpenInput(const std::string& path) override {
-    // The stream is had first: a lack of memory can then leave no file open.
+    // The stream is allocated first, so that a lack of memory leaves no file open.
     auto input = std::make_unique<TWindowsFileStream>();
     // Read access, no sharing: while the run holds the document nobody can open it, this
     // program included.
@@ -146,7 +146,8 @@ class TWindowsFileSystem : public TFileSystem {
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
-    // The stream is had before the file is touched: nothing after the create can run short.
+    // The stream is allocated before the file is touched, so that nothing after the create can
+    // run out of memory.
     auto output = std::make_unique<TWindowsOutputStream>();
     // Windows refuses to empty a read-only file; Wine run by root does not, so ask first.
     const DWORD attributes = GetFileAttributesA(path.c_str());

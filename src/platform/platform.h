@@ -110,7 +110,7 @@ void WriteFailureReport(TConsole& console, const EFailure& failure, std::string_
 using TBuffer = std::vector<uint8_t>;
 
 // A buffer of `size` zero bytes, or EOutOfMemory "Out of memory" with the caller's address when
-// it cannot be had.
+// memory runs short.
 TBuffer AllocateBuffer(size_t size, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // ---------------------------------------------------------------------------------------------

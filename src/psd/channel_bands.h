@@ -28,7 +28,7 @@ struct TChannelReader {
 
 using TChannelReaders = TChannelReader[4];
 
-// Prepares the four readers and allocates their buffers; EOutOfMemory when they cannot be had.
+// Prepares the four readers and allocates their buffers; EOutOfMemory when memory runs short.
 void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers);
 
 // The next `count` samples of the reader's channel. Where the channel has no sample for a place

@@ -14,6 +14,14 @@ bool IsLargeDocument(const TPsdHeader& header) { return header.Version == 2; }
 // Bytes of one row byte count in the table: 2, or 4 in a large document.
 int64_t RowCountBytes(const TPsdHeader& header) { return IsLargeDocument(header) ? 4 : 2; }
 
+// Reads the 2-byte compression code; false when the file ends inside it.
+bool ReadCompressionCode(TStream& input, uint16_t& code) {
+  uint8_t stored[2];
+  if (input.Read(stored, sizeof stored) != static_cast<int32_t>(sizeof stored)) return false;
+  code = static_cast<uint16_t>(BigEndianNumber(stored, sizeof stored));
+  return true;
+}
+
 }  // namespace
 
 const char* ReadPsdLayout(TStream& input, TPsdLayout& layout) {
@@ -67,13 +75,6 @@ bool SkipSection(TStream& input, size_t lengthBytes) {
   // A signed offset: a length of 2^31 (2^63 for 8 bytes) and above moves backwards.
   const uint64_t value = BigEndianNumber(length, lengthBytes);
   input.SeekFromCurrent(lengthBytes == 8 ? static_cast<int64_t>(value) : int64_t{static_cast<int32_t>(value)});
-  return true;
-}
-
-bool ReadCompressionCode(TStream& input, uint16_t& code) {
-  uint8_t stored[2];
-  if (input.Read(stored, sizeof stored) != static_cast<int32_t>(sizeof stored)) return false;
-  code = static_cast<uint16_t>(BigEndianNumber(stored, sizeof stored));
   return true;
 }
 

@@ -74,9 +74,6 @@ int64_t CheckPsdSizes(const TPsdHeader& header);
 // file ends inside the length.
 bool SkipSection(TStream& input, size_t lengthBytes);
 
-// Reads the 2-byte compression code; false when the file ends inside it.
-bool ReadCompressionCode(TStream& input, uint16_t& code);
-
 // The compressed lengths of channels 0 to 3 from the row byte-count table at the stream's position.
 // The table is read in pieces and later channels' entries are skipped; entries that the file no
 // longer supplies count 0. The stream is left behind the whole table, where the channel data

@@ -79,7 +79,7 @@ class TMemoryOutputStream : public TOutputStream {
 std::unique_ptr<TOutputStream> TMemoryFileSystem::CreateOutput(const std::string& path) {
   Saves.push_back(path);
   if (path == HeldInput || ReadOnly.count(path) != 0) RaiseCreateError(path);
-  // As on a real host, all that can run short is had before the file is emptied.
+  // As on a real host, everything is allocated before the file is emptied.
   Bytes& file = Files[path];
   auto output = std::make_unique<TMemoryOutputStream>(*this, file);
   file.clear();
