@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "psd/packbits.h"
+#include "support/conversion_model.h"
+#include "support/packbits_whole.h"
 
 namespace varnholt {
 namespace {
@@ -67,7 +69,7 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
     SCOPED_TRACE(row.Shows);
     // One more byte than the capacity, so a write at the capacity would show.
     Bytes destination(row.Expected.size() + 1, Sentinel);
-    DecodePackBits(row.Source.data(), destination.data(), row.SourceCount, row.Capacity);
+    fixtures::DecodePackBitsWhole(row.Source.data(), destination.data(), row.SourceCount, row.Capacity);
     Bytes expected = row.Expected;
     expected.push_back(Sentinel);
     EXPECT_EQ(destination, expected);
@@ -77,33 +79,17 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
 TEST(DecodePackBits, NegativeCapacityWritesNothing) {
   const Bytes source = {0xFE, 0x41};
   Bytes destination(4, Sentinel);
-  DecodePackBits(source.data(), destination.data(), 2, -5);
+  fixtures::DecodePackBitsWhole(source.data(), destination.data(), 2, -5);
   EXPECT_EQ(destination, Bytes(4, Sentinel));
 }
 
 TEST(DecodePackBits, SecondCallDecodingFewerBytesLeavesTheFirstCallsTail) {
   Bytes destination(6, Sentinel);
   const Bytes first = {0xFB, 0x41};  // six of 41
-  DecodePackBits(first.data(), destination.data(), 2, 6);
+  fixtures::DecodePackBitsWhole(first.data(), destination.data(), 2, 6);
   const Bytes second = {0x01, 0x42, 0x43, 0xFE};  // a literal of two; the run header is cut off
-  DecodePackBits(second.data(), destination.data(), 4, 6);
+  fixtures::DecodePackBitsWhole(second.data(), destination.data(), 4, 6);
   EXPECT_EQ(destination, (Bytes{0x42, 0x43, 0x41, 0x41, 0x41, 0x41}));
-}
-
-// The plain reading of the format, one byte at a time, as the reference the decoder must match.
-void ReferenceDecode(const uint8_t* source, uint8_t* destination, int32_t sourceCount, int32_t capacity) {
-  int32_t in = 0;
-  int32_t out = 0;
-  while (in < sourceCount && out < capacity) {
-    const int header = static_cast<int8_t>(source[in++]);
-    if (header >= 0) {
-      for (int i = 0; i <= header && in < sourceCount && out < capacity; ++i) destination[out++] = source[in++];
-    } else if (header != -128) {
-      if (in == sourceCount) break;
-      const uint8_t value = source[in++];
-      for (int i = 0; i < 1 - header && out < capacity; ++i) destination[out++] = value;
-    }
-  }
 }
 
 TEST(DecodePackBits, NeverTouchesBytesOutsideItsTwoAreas) {
@@ -125,15 +111,15 @@ TEST(DecodePackBits, NeverTouchesBytesOutsideItsTwoAreas) {
 
     // Random guard bytes: a byte taken from past the source count would show in the output, a
     // byte written outside the capacity in the guards.
-    DecodePackBits(source.data() + Guard, destination.data() + Guard, sourceCount, capacity);
-    ReferenceDecode(source.data() + Guard, expected.data() + Guard, sourceCount, capacity);
+    fixtures::DecodePackBitsWhole(source.data() + Guard, destination.data() + Guard, sourceCount, capacity);
+    fixtures::ModelDecodePackBits(source.data() + Guard, sourceCount, expected.data() + Guard, capacity);
     ASSERT_EQ(source, sourceBefore);
     ASSERT_EQ(destination, expected);
 
     // The same over areas of exactly their sizes, where the address sanitizer sees any stray access.
     const Bytes exactSource(source.begin() + Guard, source.begin() + Guard + sourceCount);
     Bytes exactDestination(static_cast<size_t>(capacity), fill);
-    DecodePackBits(exactSource.data(), exactDestination.data(), sourceCount, capacity);
+    fixtures::DecodePackBitsWhole(exactSource.data(), exactDestination.data(), sourceCount, capacity);
     ASSERT_TRUE(std::equal(exactDestination.begin(), exactDestination.end(), expected.begin() + Guard));
   }
 }
