@@ -61,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  // Pieces of 1 to 17 source bytes into bands of 1 to 11 bytes, as the channel reader feeds it.
+  // Pieces of source into bands, as the channel reader feeds it: small ones (1 to 17 source bytes,
+  // bands of 1 to 11), where every packet is cut, or larger ones around and beyond the longest
+  // packet, where the decoder takes whole packets at once.
   if (sourceCount <= 0 || capacity <= 0) return 0;
-  const size_t piece = 1 + (static_cast<size_t>(sourceCount) * 31 + room) % 17;
-  const size_t band = 1 + (room * 13 + size) % 11;
+  const size_t pieceMix = static_cast<size_t>(sourceCount) * 31 + room;
+  const size_t bandMix = room * 13 + size;
+  const size_t piece = pieceMix % 3 == 0 ? 1 + pieceMix % 700 : 1 + pieceMix % 17;
+  const size_t band = bandMix % 3 == 0 ? 1 + bandMix % 1500 : 1 + bandMix % 11;
   std::vector<uint8_t> banded(Guard + room + Guard);
   for (size_t i = 0; i < banded.size(); ++i) banded[i] = Earlier(i);
   varnholt::TPackBitsDecoder decoder = varnholt::StartPackBits(sourceCount);
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t offer = std::min(piece, source.size() - taken);
     const size_t produced = varnholt::DecodePackBits(decoder, source.data() + taken, offer,
                                                      banded.data() + Guard + written, std::min(band, room - written), took);
-    if (took > offer || produced > band) {
+    if (took > offer || produced > std::min(band, room - written)) {
       std::fprintf(stderr, "DecodePackBits went beyond what it was given\n");
       std::abort();
     }

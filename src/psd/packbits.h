@@ -25,8 +25,9 @@ bool PackBitsFinished(const TPackBitsDecoder& decoder);
 
 // Decodes from the next `available` block bytes at `source` into `destination` until the
 // destination's `room` bytes are written, the bytes given are taken or the block ends. Never
-// takes more bytes than the block has left. Returns the bytes written; `taken` receives the
-// source bytes taken.
+// takes more bytes than the block has left, reads nothing at or past `available` and writes
+// nothing at or past `room`; destination bytes past those written keep their values. Returns the
+// bytes written; `taken` receives the source bytes taken.
 size_t DecodePackBits(TPackBitsDecoder& decoder, const uint8_t* source, size_t available, uint8_t* destination,
                       size_t room, size_t& taken);
 
