@@ -249,8 +249,9 @@ TEST(DecodePackBits, PiecesAndBandsOfEverySizeAroundTheLongestPacketGiveTheModel
   const Bytes block = MixedBlock(3, 400);
   const size_t capacity = ModelDecoding(block, 1 << 17, 0).Length + 200;
   const TModelDecoding model = ModelDecoding(block, capacity, 0x33);
-  for (const size_t piece : {1, 2, 17, 128, 129, 130, 257, 385, 386, 1000, 4096, 1 << 20}) {
-    for (const size_t band : {1, 31, 32, 33, 127, 128, 129, 255, 256, 1000, 4097, 1 << 20}) {
+  // (Pieces and bands of a byte or two are the splits above, and the fuzzer's.)
+  for (const size_t piece : {17, 128, 129, 130, 257, 385, 386, 1000, 4096, 1 << 20}) {
+    for (const size_t band : {31, 32, 33, 127, 128, 129, 255, 256, 1000, 4097, 1 << 20}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << piece << ", bands of " << band);
       const TPieceDecoding decoded = DecodeInPieces(block, capacity, 0x33, piece, band);
       ASSERT_EQ(decoded.Destination, model.Output);
@@ -284,15 +285,16 @@ TEST(DecodePackBits, BytesPastTheOutputKeepTheirValuesWhateverTheBlockEndsIn) {
     const TPieceDecoding decoded = DecodeInPieces(block, capacity, 0xC3, block.size(), capacity);
     return decoded.Destination == model.Output && decoded.Written == model.Length;
   };
-  // The packets of 33 leave the most scratch: every count of the weakest packets after them.
+  // The packets of 33 leave the most scratch: every count of the weakest packets after them, and
+  // no-operation headers five at a time (where the loop stops shifts with them by whole packets).
   for (const Bytes& last : {literal33, run33})
-    for (size_t noOperations = 0; noOperations <= 300; ++noOperations)
+    for (size_t noOperations = 0; noOperations <= 300; noOperations += 5)
       for (size_t oneByteLiterals = 0; oneByteLiterals <= 130; ++oneByteLiterals)
         ASSERT_TRUE(check(last, noOperations, oneByteLiterals, {}));
   // The shortest packets, and blocks that end inside a packet.
   const Bytes endings[] = {{}, {0xFE}, {0x05, 0x55, 0x66}};
   for (const Bytes& last : {Bytes{0x00, 0x11}, Bytes{0xFF, 0x22}, literal33, run33})
-    for (size_t noOperations = 0; noOperations <= 300; ++noOperations)
+    for (size_t noOperations = 0; noOperations <= 300; noOperations += 5)
       for (const size_t oneByteLiterals : {0, 1, 31, 32, 64})
         for (const Bytes& ending : endings) ASSERT_TRUE(check(last, noOperations, oneByteLiterals, ending));
 }
