@@ -71,8 +71,9 @@ void Decode(benchmark::State& state, const Bytes& plane) {
   const Bytes block = CompressedBlock(plane);
   Bytes destination(PlaneBytes, 1);
   for (auto _ : state) {
-    varnholt::DecodePackBits(block.data(), destination.data(), static_cast<int32_t>(block.size()),
-                             static_cast<int32_t>(PlaneBytes));
+    varnholt::TPackBitsDecoder decoder = varnholt::StartPackBits(static_cast<int64_t>(block.size()));
+    size_t taken = 0;
+    varnholt::DecodePackBits(decoder, block.data(), block.size(), destination.data(), PlaneBytes, taken);
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }

@@ -1,9 +1,9 @@
-// DecodePackBits on arbitrary sources, source counts and capacities. The input is the source
-// count and the capacity (4 bytes each, little-endian), then the source bytes. The source area
-// holds exactly the counted bytes, so a read past it is caught by AddressSanitizer; the
-// destination lies between guard bytes, and its every byte, guards included, must come out as
-// the byte-by-byte model decodes it. The same source decoded in pieces, into bands, with the
-// decoder's state carried from call to call, must give the same bytes.
+// The PackBits decoder on arbitrary sources, source counts and capacities, a whole block at once
+// and in pieces. The input is the source count and the capacity (4 bytes each, little-endian),
+// then the source bytes. The source area holds exactly the counted bytes, so a read past it is
+// caught by AddressSanitizer; the destination lies between guard bytes, and its every byte, guards
+// included, must come out as the byte-by-byte model decodes it. The same source decoded in pieces,
+// into bands, with the decoder's state carried from call to call, must give the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "psd/packbits.h"
 #include "support/conversion_model.h"
+#include "support/packbits_whole.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < area.size(); ++i) area[i] = Earlier(i);
   std::vector<uint8_t> expected = area;
 
-  varnholt::DecodePackBits(source.data(), area.data() + Guard, sourceCount, capacity);
+  varnholt::fixtures::DecodePackBitsWhole(source.data(), area.data() + Guard, sourceCount, capacity);
   varnholt::fixtures::ModelDecodePackBits(given.data(), sourceCount, expected.data() + Guard, capacity);
 
   for (size_t i = 0; i < Guard; ++i) {
@@ -60,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  // Pieces of 1 to 17 source bytes into bands of 1 to 11 bytes, as the channel reader feeds it.
+  // Pieces of source into bands, as the channel reader feeds it: small ones (1 to 17 source bytes,
+  // bands of 1 to 11), where every packet is cut, or larger ones around and beyond the longest
+  // packet, where the decoder takes whole packets at once.
   if (sourceCount <= 0 || capacity <= 0) return 0;
-  const size_t piece = 1 + (static_cast<size_t>(sourceCount) * 31 + room) % 17;
-  const size_t band = 1 + (room * 13 + size) % 11;
+  const size_t pieceMix = static_cast<size_t>(sourceCount) * 31 + room;
+  const size_t bandMix = room * 13 + size;
+  const size_t piece = pieceMix % 3 == 0 ? 1 + pieceMix % 700 : 1 + pieceMix % 17;
+  const size_t band = bandMix % 3 == 0 ? 1 + bandMix % 1500 : 1 + bandMix % 11;
   std::vector<uint8_t> banded(Guard + room + Guard);
   for (size_t i = 0; i < banded.size(); ++i) banded[i] = Earlier(i);
   varnholt::TPackBitsDecoder decoder = varnholt::StartPackBits(sourceCount);
@@ -72,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (written < room && !varnholt::PackBitsFinished(decoder)) {
     size_t took = 0;
     const size_t offer = std::min(piece, source.size() - taken);
-    const size_t produced = varnholt::DecodePackBitsPart(decoder, source.data() + taken, offer,
-                                                         banded.data() + Guard + written, std::min(band, room - written), took);
-    if (took > offer || produced > band) {
-      std::fprintf(stderr, "DecodePackBitsPart went beyond what it was given\n");
+    const size_t produced = varnholt::DecodePackBits(decoder, source.data() + taken, offer,
+                                                     banded.data() + Guard + written, std::min(band, room - written), took);
+    if (took > offer || produced > std::min(band, room - written)) {
+      std::fprintf(stderr, "DecodePackBits went beyond what it was given\n");
       std::abort();
     }
     taken += took;
     written += produced;
     if (produced == 0 && took == 0) {
-      std::fprintf(stderr, "DecodePackBitsPart made no progress\n");
+      std::fprintf(stderr, "DecodePackBits made no progress\n");
       std::abort();
     }
   }

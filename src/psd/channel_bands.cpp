@@ -70,7 +70,7 @@ const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t co
       // decoder has (it is not finished), so the read ahead finds some.
       if (BytesAtHand(reader) == 0 && reader.Decoder.Pending != TPackBitsDecoder::Run) ReadAheadChannel(input, reader);
       size_t taken = 0;
-      const size_t produced = DecodePackBitsPart(reader.Decoder, atHand + reader.ReadAheadStart, BytesAtHand(reader),
+      const size_t produced = DecodePackBits(reader.Decoder, atHand + reader.ReadAheadStart, BytesAtHand(reader),
                                                  band + filled, count - filled, taken);
       reader.ReadAheadStart += taken;
       filled += produced;

@@ -7,60 +7,73 @@ namespace varnholt {
 
 namespace {
 
-// A packet produces 1 to 128 bytes, mostly a few dozen: copies and fills of that size are done
-// inline, in stores that may overlap but never reach past the packet's bytes.
 using TChunk = uint8_t __attribute__((vector_size(16)));
 
-inline void FillRun(uint8_t* destination, uint8_t value, size_t count) {
-  if (count >= 16) {
-    const TChunk chunk = TChunk{} + value;
-    for (size_t at = 0; at + 16 < count; at += 16) std::memcpy(destination + at, &chunk, 16);
-    std::memcpy(destination + count - 16, &chunk, 16);
-  } else if (count >= 4) {
-    const uint64_t word = value * 0x0101010101010101u;
-    if (count >= 8) {
-      std::memcpy(destination, &word, 8);
-      std::memcpy(destination + count - 8, &word, 8);
-    } else {
-      std::memcpy(destination, &word, 4);
-      std::memcpy(destination + count - 4, &word, 4);
-    }
-  } else {
-    destination[0] = value;
-    destination[count / 2] = value;
-    destination[count - 1] = value;
+// The longest packet: a header and 128 literal bytes, or 128 bytes of output.
+constexpr ptrdiff_t LongestPacketSource = 129;
+constexpr ptrdiff_t LongestPacketOutput = 128;
+
+// The whole-packet loop stores 32 bytes for a packet of up to 32 and 128 for a longer one, so
+// past its output it may leave up to 95 bytes of scratch, which the packets after it overwrite.
+// To be sure they do, it stops before the last stretch of the source that holds 256 bytes other
+// than 0x80, and the careful path decodes from there: every two bytes give at least one byte of
+// output (only the no-operation header, 0x80, gives none), so at least 127, or the room fills
+// first. The search goes back at most SearchedBack bytes; without such a stretch, the careful
+// path decodes everything.
+constexpr size_t StretchBytes = 256;
+constexpr size_t SearchedBack = 4096;
+
+const uint8_t* WholePacketsEnd(const uint8_t* source, const uint8_t* sourceEnd) {
+  const uint8_t* const searchStart = sourceEnd - std::min<size_t>(static_cast<size_t>(sourceEnd - source), SearchedBack);
+  size_t counted = 0;
+  for (const uint8_t* at = sourceEnd; at != searchStart;) {
+    --at;
+    if (*at != 0x80 && ++counted == StretchBytes) return at;
   }
+  return source;
 }
 
-inline void CopyLiteral(uint8_t* destination, const uint8_t* source, size_t count) {
-  if (count >= 16) {
-    TChunk chunk;
-    for (size_t at = 0; at + 16 < count; at += 16) {
-      std::memcpy(&chunk, source + at, 16);
-      std::memcpy(destination + at, &chunk, 16);
-    }
-    std::memcpy(&chunk, source + count - 16, 16);
-    std::memcpy(destination + count - 16, &chunk, 16);
-  } else if (count >= 4) {
-    uint64_t head, tail;
-    if (count >= 8) {
-      std::memcpy(&head, source, 8);
-      std::memcpy(&tail, source + count - 8, 8);
-      std::memcpy(destination, &head, 8);
-      std::memcpy(destination + count - 8, &tail, 8);
+inline TChunk Load(const uint8_t* from) {
+  TChunk chunk;
+  std::memcpy(&chunk, from, sizeof chunk);
+  return chunk;
+}
+
+inline void Store(uint8_t* to, TChunk chunk) { std::memcpy(to, &chunk, sizeof chunk); }
+
+// Decodes whole packets while the longest packet's bytes lie before sourceEnd and its output has
+// room before destinationEnd. A packet's bytes are stored in fixed sizes whatever its length,
+// as branches on the length are mispredicted for the short packets that most are.
+void DecodeWholePackets(const uint8_t*& sourceAt, const uint8_t* sourceEnd, uint8_t*& destinationAt,
+                        const uint8_t* destinationEnd) {
+  const uint8_t* source = sourceAt;
+  uint8_t* destination = destinationAt;
+  // Signed distances: the careful path may have taken the source past sourceEnd already.
+  while (sourceEnd - source >= LongestPacketSource && destinationEnd - destination >= LongestPacketOutput) {
+    const unsigned header = *source;
+    if (header > 128) {
+      const size_t count = 257 - header;  // a run of 2 to 128 copies of the next byte
+      const TChunk fill = TChunk{} + source[1];
+      Store(destination, fill);
+      Store(destination + 16, fill);
+      if (count > 32)
+        for (size_t at = 32; at < 128; at += 16) Store(destination + at, fill);
+      destination += count;
+      source += 2;
+    } else if (header < 128) {
+      const size_t count = header + 1;  // a literal of 1 to 128 bytes
+      Store(destination, Load(source + 1));
+      Store(destination + 16, Load(source + 17));
+      if (count > 32)
+        for (size_t at = 32; at < 128; at += 16) Store(destination + at, Load(source + 1 + at));
+      destination += count;
+      source += 1 + count;
     } else {
-      uint32_t head4, tail4;
-      std::memcpy(&head4, source, 4);
-      std::memcpy(&tail4, source + count - 4, 4);
-      std::memcpy(destination, &head4, 4);
-      std::memcpy(destination + count - 4, &tail4, 4);
+      ++source;  // 0x80: no operation
     }
-  } else {
-    const uint8_t first = source[0], middle = source[count / 2], last = source[count - 1];
-    destination[0] = first;
-    destination[count / 2] = middle;
-    destination[count - 1] = last;
   }
+  sourceAt = source;
+  destinationAt = destination;
 }
 
 }  // namespace
@@ -77,13 +90,19 @@ bool PackBitsFinished(const TPackBitsDecoder& decoder) {
   return decoder.SourceLeft == 0 && decoder.Pending != TPackBitsDecoder::Run;
 }
 
-size_t DecodePackBitsPart(TPackBitsDecoder& decoder, const uint8_t* source, size_t available, uint8_t* destination,
-                          size_t room, size_t& taken) {
+size_t DecodePackBits(TPackBitsDecoder& decoder, const uint8_t* source, size_t available, uint8_t* destination,
+                      size_t room, size_t& taken) {
   available = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(available), decoder.SourceLeft));
   const uint8_t* const sourceStart = source;
   const uint8_t* const sourceEnd = source + available;
+  const uint8_t* const wholePacketsEnd =
+      room >= static_cast<size_t>(LongestPacketOutput) ? WholePacketsEnd(source, sourceEnd) : source;
   uint8_t* const destinationStart = destination;
   uint8_t* const destinationEnd = destination + room;
+  // The careful path: a packet at a time, each cut to the room and to the source at hand, and
+  // left pending where it is cut. Whenever no packet is pending, the whole-packet loop takes what
+  // it can first; it stays apart because taking every packet the careful way measured three
+  // times slower.
   while (destination < destinationEnd) {
     if (decoder.Pending == TPackBitsDecoder::Run) {
       // A run: its copies, cut to the room; the rest waits for the next call.
@@ -93,6 +112,10 @@ size_t DecodePackBitsPart(TPackBitsDecoder& decoder, const uint8_t* source, size
       decoder.PendingLeft -= static_cast<uint32_t>(count);
       if (decoder.PendingLeft == 0) decoder.Pending = TPackBitsDecoder::None;
       continue;
+    }
+    if (decoder.Pending == TPackBitsDecoder::None) {
+      DecodeWholePackets(source, wholePacketsEnd, destination, destinationEnd);
+      if (destination == destinationEnd) break;
     }
     if (source == sourceEnd) break;  // every byte given is taken (or the block has ended)
     if (decoder.Pending == TPackBitsDecoder::Literal) {
@@ -108,30 +131,14 @@ size_t DecodePackBitsPart(TPackBitsDecoder& decoder, const uint8_t* source, size
       decoder.Value = *source++;
       decoder.Pending = TPackBitsDecoder::Run;
     } else {
-      // A packet whose bytes are at hand and whose output fits is done at once; any other is
-      // left pending and finished by the branches above, in this call or the next.
       const int header = static_cast<int8_t>(*source++);
-      const size_t room = static_cast<size_t>(destinationEnd - destination);
       if (header >= 0) {
-        const size_t count = static_cast<size_t>(header) + 1;
-        if (count <= room && count <= static_cast<size_t>(sourceEnd - source)) {
-          CopyLiteral(destination, source, count);
-          destination += count;
-          source += count;
-        } else {
-          decoder.Pending = TPackBitsDecoder::Literal;
-          decoder.PendingLeft = static_cast<uint32_t>(count);
-        }
+        decoder.Pending = TPackBitsDecoder::Literal;
+        decoder.PendingLeft = static_cast<uint32_t>(header + 1);
       } else if (header != -128) {
         // A run header as the block's last byte produces nothing; -128 is a no-operation header.
-        const size_t count = static_cast<size_t>(1 - header);
-        if (count <= room && source != sourceEnd) {
-          FillRun(destination, *source++, count);
-          destination += count;
-        } else {
-          decoder.Pending = TPackBitsDecoder::RunValue;
-          decoder.PendingLeft = static_cast<uint32_t>(count);
-        }
+        decoder.Pending = TPackBitsDecoder::RunValue;
+        decoder.PendingLeft = static_cast<uint32_t>(1 - header);
       }
     }
   }
@@ -140,14 +147,6 @@ size_t DecodePackBitsPart(TPackBitsDecoder& decoder, const uint8_t* source, size
   // A packet left waiting for bytes that the block no longer has is over.
   if (decoder.SourceLeft == 0 && decoder.Pending != TPackBitsDecoder::Run) decoder.Pending = TPackBitsDecoder::None;
   return static_cast<size_t>(destination - destinationStart);
-}
-
-void DecodePackBits(const uint8_t* source, uint8_t* destination, int32_t sourceCount, int32_t capacity) {
-  if (sourceCount <= 0 || capacity <= 0) return;
-  TPackBitsDecoder decoder = StartPackBits(sourceCount);
-  size_t taken = 0;
-  DecodePackBitsPart(decoder, source, static_cast<size_t>(sourceCount), destination, static_cast<size_t>(capacity),
-                     taken);
 }
 
 }  // namespace varnholt

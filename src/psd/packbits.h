@@ -25,14 +25,10 @@ bool PackBitsFinished(const TPackBitsDecoder& decoder);
 
 // Decodes from the next `available` block bytes at `source` into `destination` until the
 // destination's `room` bytes are written, the bytes given are taken or the block ends. Never
-// takes more bytes than the block has left. Returns the bytes written; `taken` receives the
-// source bytes taken.
-size_t DecodePackBitsPart(TPackBitsDecoder& decoder, const uint8_t* source, size_t available, uint8_t* destination,
-                          size_t room, size_t& taken);
-
-// Expands sourceCount PackBits bytes into at most capacity bytes from the start of destination,
-// in one piece. Nothing is read at or past sourceCount, nothing written at or past capacity, and
-// destination bytes that decoding does not reach keep their values. Damaged data is never an error.
-void DecodePackBits(const uint8_t* source, uint8_t* destination, int32_t sourceCount, int32_t capacity);
+// takes more bytes than the block has left, reads nothing at or past `available` and writes
+// nothing at or past `room`; destination bytes past those written keep their values. Returns the
+// bytes written; `taken` receives the source bytes taken.
+size_t DecodePackBits(TPackBitsDecoder& decoder, const uint8_t* source, size_t available, uint8_t* destination,
+                      size_t room, size_t& taken);
 
 }  // namespace varnholt
