@@ -101,17 +101,18 @@ inline const std::string UsageText = "  USAGE: \r\n    Varnholt <file.psd|file.p
 inline const std::string AllPrompts =
     "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
-// AddressSanitizer reserves more address space than a tight limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool AddressSanitizerBuild = true;
+// AddressSanitizer and ThreadSanitizer map their shadow memory, terabytes of address space, at the
+// start of every run: a run under a tight address-space limit (setrlimit RLIMIT_AS) cannot start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool SanitizerNeedsAddressSpace = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool AddressSanitizerBuild = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool SanitizerNeedsAddressSpace = true;
 #else
-inline constexpr bool AddressSanitizerBuild = false;
+inline constexpr bool SanitizerNeedsAddressSpace = false;
 #endif
 #else
-inline constexpr bool AddressSanitizerBuild = false;
+inline constexpr bool SanitizerNeedsAddressSpace = false;
 #endif
 
 }  // namespace varnholt::fixtures
