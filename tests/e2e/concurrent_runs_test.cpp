@@ -41,8 +41,10 @@ Bytes Filmstrip(const std::vector<Bytes>& planes) {
 }
 
 TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannotCreateIt) {
-  // A start of Varnholt.exe under Wine takes about a second, twenty pairs most of the time limit.
-  const int pairs = ProgramRunsUnderWine() ? 4 : 20;
+  // Under Wine one server process creates the file and checks its sharing in one step, so a create
+  // that shares shows in any pair whose writes overlap: fewer pairs do, each several times slower
+  // to start than a native run.
+  const int pairs = ProgramRunsUnderWine() ? 8 : 20;
   TScratchDirectory scratch;
   TPsdFixture psd;
   psd.Rows = Rows;
