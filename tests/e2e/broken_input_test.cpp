@@ -1,6 +1,6 @@
 // Broken and hostile documents through the real program: prefixes of small valid documents and
 // random byte mutations of them, section lengths that move past the end or before the start, a row
-// byte-count table cut short, row counts that do not match the data, the folder of broken
+// byte-count table cut short, row counts that do not match the data, the folder of edge-case
 // documents, and small files that claim huge images under a tight address-space limit. Each
 // run must end exactly as the model of the conversion (or the case itself) says, write nothing
 // on standard error, never touch the input, and leave the output alone unless it saves it.
@@ -85,10 +85,6 @@ void ExpectRun(const fs::path& directory, const Bytes& document, const TExpected
     EXPECT_FALSE(fs::exists(output)) << "a failure before the save created the output";
     EXPECT_EQ(files, 1u);
   }
-}
-
-void ExpectRunAsModelled(const fs::path& directory, const Bytes& document, bool existingOutput) {
-  ExpectRun(directory, document, Expected(ModelConversion(document, {})), existingOutput);
 }
 
 // A sample of the prefixes and mutations that the unit tests convert in process, through the
@@ -262,12 +258,15 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
   }
 }
 
-TEST(BrokenInput, TheFolderOfBrokenDocumentsEndsAsTheModelSays) {
+// The unit tests convert these in process too, where their leaks are checked.
+TEST(BrokenInput, TheFolderOfEdgeCaseDocumentsEndsAsTheModelSays) {
   TScratchDirectory scratch;
   size_t documents = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLT_SOURCE_DIR) / "tests" / "broken")) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLT_SOURCE_DIR) / "tests" / "edge_case_documents")) {
     SCOPED_TRACE(entry.path().filename().string());
-    ExpectRunAsModelled(scratch.Path, ReadFileBytes(entry.path().string()), true);
+    const Bytes document = ReadFileBytes(entry.path().string());
+    ExpectRun(scratch.Path, document, Expected(ModelConversion(document, {})), documents % 2 == 0, 0,
+              WithoutLeakCheck());
     ++documents;
   }
   EXPECT_GT(documents, 0u);

@@ -1,6 +1,7 @@
-// Broken documents converted in process and held against the model of the conversion: the
-// folder of broken documents, each named for its defect (and each a crash a fuzzer once found),
-// every prefix of small valid documents, and random byte mutations of them.
+// Edge cases and broken documents converted in process and held against the model of the
+// conversion: the folder of small documents, each named for what it shows (the convert fuzzer's
+// seeds, and the crashes it once found), every prefix of small valid documents, and random byte
+// mutations of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,12 +17,14 @@ namespace {
 const TBandSizes ProgramSizes{};
 const TBandSizes TinySizes{3, 2, 5};
 
-#ifdef VARNHOLT_BROKEN_DIR  // a folder of the build machine's file system
+#ifdef VARNHOLT_EDGE_CASE_DOCUMENTS  // a folder of the build machine's file system
 TEST(BrokenDocuments, EachEndsAsTheModelSays) {
   size_t documents = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(VARNHOLT_BROKEN_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(VARNHOLT_EDGE_CASE_DOCUMENTS)) {
     SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(ConversionDifference(ReadFileBytes(entry.path().string())), "");
+    const Bytes document = ReadFileBytes(entry.path().string());
+    EXPECT_EQ(ConversionDifference(document, {}, ProgramSizes), "");
+    EXPECT_EQ(ConversionDifference(document, {}, TinySizes), "");
     ++documents;
   }
   EXPECT_GT(documents, 0u);
