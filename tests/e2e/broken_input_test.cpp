@@ -275,7 +275,7 @@ TEST(BrokenInput, TheFolderOfEdgeCaseDocumentsEndsAsTheModelSays) {
 // Small files that claim huge tables and channels: the conversion reads them in pieces, so
 // they convert under an address-space limit far below what they claim.
 TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
-  if (SanitizerNeedsAddressSpace) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   constexpr long Limit = 64L << 20;  // ulimit -v 65536
   auto claim = [](uint16_t version, uint16_t channels, uint32_t rows, uint32_t columns) {
@@ -310,7 +310,7 @@ TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
 // A document whose Filmstrip is sixteen times the address space the run may have converts, and
 // every pixel is right: the conversion holds a few bands, never the image.
 TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
-  if (SanitizerNeedsAddressSpace) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   constexpr long Limit = 64L << 20;
   constexpr uint32_t Side = 16384;  // a Filmstrip of 1 GiB and 36 bytes
@@ -367,7 +367,7 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
 // in the failure report. Under a limit of 64 MB, lines from a few megabytes to beyond the limit
 // must each end in a report (the quoted line while it fits, else out of memory), never a crash.
 TEST(BrokenInput, AnswerLinesNearTheMemoryLimitEndInAReport) {
-  if (SanitizerNeedsAddressSpace) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "sheet.psd").string(), OnePixel());

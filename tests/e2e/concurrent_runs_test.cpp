@@ -4,6 +4,10 @@
 // it cannot create it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
 #include "e2e_support.h"
 
 namespace varnholt::fixtures {
@@ -11,33 +15,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Filmstrip of 8 MiB: written in several pieces, over long enough for the writes of two runs to
-// overlap.
-constexpr uint32_t Rows = 2048;
+// A Filmstrip of 8 MiB, written in several pieces, over long enough for the writes of two runs to
+// overlap; under a sanitizer, which converts several times slower, 4 MiB take longer still.
+constexpr uint32_t Rows = SanitizerBuild ? 1024 : 2048;
 constexpr uint32_t Columns = 1024;
 
-// Every sample of the second document differs from the first's in its top bit, so a file that
-// holds pieces of both conversions differs from each of them.
+// Sample c of the pixel at row r, column k is (r + k + 50 c) mod 256, with its top bit flipped in
+// the second document: every byte of one Filmstrip differs from the other's, so a file that holds
+// pieces of both conversions differs from each. Rows are copied whole from a ramp: made a byte at
+// a time, megabytes take seconds under a sanitizer.
 std::vector<Bytes> Planes(uint8_t flip) {
+  Bytes ramp(256 + Columns);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i ^ flip);
   std::vector<Bytes> planes(4, Bytes(size_t{Rows} * Columns));
   for (uint32_t c = 0; c < 4; ++c)
     for (uint32_t r = 0; r < Rows; ++r)
-      for (uint32_t k = 0; k < Columns; ++k)
-        planes[c][size_t{r} * Columns + k] = static_cast<uint8_t>((r + k + c * 50) ^ flip);
+      std::memcpy(planes[c].data() + size_t{r} * Columns, ramp.data() + (r + c * 50) % 256, Columns);
   return planes;
 }
 
-// The Filmstrip of the planes with the answers 2, 1, 12.
-Bytes Filmstrip(const std::vector<Bytes>& planes) {
+// The Filmstrip of those planes with the answers 2, 1, 12: pixel (r, k) holds the four samples of
+// r + k, each row a piece of a ramp of pixels.
+Bytes Filmstrip(uint8_t flip) {
+  Bytes ramp(4 * (256 + Columns));
+  for (size_t i = 0; i < ramp.size() / 4; ++i)
+    for (size_t c = 0; c < 4; ++c) ramp[4 * i + c] = static_cast<uint8_t>((i + c * 50) ^ flip);
   Bytes file(size_t{Rows} * Columns * 4);
-  for (size_t c = 0; c < 4; ++c)
-    for (size_t i = 0; i < size_t{Rows} * Columns; ++i) file[4 * i + c] = planes[c][i];
+  for (uint32_t r = 0; r < Rows; ++r)
+    std::memcpy(file.data() + size_t{r} * Columns * 4, ramp.data() + 4 * (r % 256), size_t{Columns} * 4);
   file.insert(file.end(), {'R', 'a', 'n', 'd'});
   AppendLong(file, Rows / 3);
   AppendLong(file, 0);
   for (uint16_t field : {uint16_t{Columns}, uint16_t{2}, uint16_t{1}, uint16_t{12}}) AppendWord(file, field);
   file.insert(file.end(), 16, 0);
   return file;
+}
+
+// How many of the file's first bytes are those of `expected`; the file is read a megabyte at a time.
+size_t LeadingBytesAsExpected(const fs::path& path, const Bytes& expected) {
+  std::ifstream file(path, std::ios::binary);
+  Bytes piece(size_t{1} << 20);
+  size_t same = 0;
+  while (same < expected.size()) {
+    file.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    const size_t compared = std::min(static_cast<size_t>(file.gcount()), expected.size() - same);
+    if (std::memcmp(piece.data(), expected.data() + same, compared) == 0) {
+      same += compared;
+      if (compared < piece.size()) break;
+      continue;
+    }
+    size_t i = 0;
+    while (piece[i] == expected[same + i]) ++i;
+    return same + i;
+  }
+  return same;
 }
 
 TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannotCreateIt) {
@@ -58,8 +89,8 @@ TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannot
   const Bytes psbDocument = WritePsd(psb);
   WriteFileBytes((scratch.Path / "strip.psd").string(), psdDocument);
   WriteFileBytes((scratch.Path / "strip.psb").string(), psbDocument);
-  const Bytes films[2] = {Filmstrip(psd.Planes), Filmstrip(psb.Planes)};
   psd.Planes = psb.Planes = {};  // less for each start of a run to copy
+  const Bytes films[2] = {Filmstrip(0x00), Filmstrip(0x80)};
   const fs::path output = scratch.Path / "strip.flm";
   const std::string cannotCreate =
       Banner + AllPrompts + FailureReport("EFCreateError", "Cannot create file " + ProgramPath(output));
@@ -96,16 +127,15 @@ TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannot
     ASSERT_TRUE(convertedHere[0] || convertedHere[1]) << "neither run converted";
 
     // One after the other, both can convert; the file is then the later one's, whole.
-    const Bytes file = ReadFileBytes(output.string());
-    const bool whole = (convertedHere[0] && file == films[0]) || (convertedHere[1] && file == films[1]);
-    if (!whole) {
-      size_t differs = 0;
-      while (differs < file.size() && differs < films[0].size() && file[differs] == films[0][differs]) ++differs;
-      ADD_FAILURE() << "strip.flm is no whole Filmstrip of a run that converted: " << file.size()
-                    << " bytes, the first " << differs << " as strip.psd's (strip.psd "
-                    << (convertedHere[0] ? "converted" : "did not") << ", strip.psb "
-                    << (convertedHere[1] ? "converted" : "did not") << ")";
-    }
+    const uintmax_t size = fs::file_size(output);
+    const size_t same[2] = {LeadingBytesAsExpected(output, films[0]), LeadingBytesAsExpected(output, films[1])};
+    bool whole = false;
+    for (int document = 0; document < 2; ++document)
+      whole = whole || (convertedHere[document] && size == films[document].size() && same[document] == size);
+    EXPECT_TRUE(whole) << "strip.flm is no whole Filmstrip of a run that converted: of its " << size
+                       << " bytes the first " << same[0] << " are strip.psd's and the first " << same[1]
+                       << " strip.psb's (strip.psd " << (convertedHere[0] ? "converted" : "did not")
+                       << ", strip.psb " << (convertedHere[1] ? "converted" : "did not") << ")";
   }
   EXPECT_EQ(ReadFileBytes((scratch.Path / "strip.psd").string()), psdDocument);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "strip.psb").string()), psbDocument);
