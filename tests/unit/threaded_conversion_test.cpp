@@ -1,6 +1,6 @@
 // The two threads of a conversion, worked hard: one assembles pieces of the file while the other
 // writes them. With bands of a few samples, reads of a few bytes and pieces of a few pixels, every
-// conversion hands pieces over dozens to hundreds of times; each file must still be the
+// conversion hands pieces over between a dozen and two hundred times; each file must still be the
 // model's, byte for byte. Meant for the preset tsan, where ThreadSanitizer watches each hand-off.
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ std::vector<TStressDocument> StressDocuments() {
 TEST(ThreadedConversion, PiecesHandedOverThousandsOfTimesGiveTheModelsFile) {
   const std::vector<TStressDocument> documents = StressDocuments();
   // Every size with two of the documents in turn: 1,120 conversions that hand pieces over 56,360
-  // times. Each hand-off wakes the other thread, which on a busy machine waits for a core: all
-  // five documents with every size take twice the time limit's quarter there under tsan.
+  // times. Each hand-off wakes the other thread, which on a busy machine waits for a core: every
+  // document with every size took over 8 s there under tsan, too near a quarter of the time limit.
   size_t turn = 0;
   for (size_t band = 1; band <= 7; ++band)
     for (size_t read = 1; read <= 5; ++read)
