@@ -1,7 +1,8 @@
-// Writes the fuzzers' seed corpora from the test fixtures: small valid and broken documents,
-// the PackBits cases of the decoder's table, answers, command lines and paths of the worked
-// examples. Run once after a change to the fixtures; the seeds are kept in the repository.
-//   fuzz_make_seed_corpus fuzz/corpus
+// Writes the fuzzers' seed corpora from the test fixtures: small valid and broken documents (into
+// tests/edge_case_documents, which the unit tests run too), the PackBits cases of the decoder's
+// table, answers, command lines and paths of the worked examples (into fuzz/corpus/<target>). Run
+// once after a change to the fixtures; the seeds are kept in the repository.
+//   fuzz_make_seed_corpus <top of the repository>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +16,14 @@ namespace {
 using namespace varnholt::fixtures;
 namespace fs = std::filesystem;
 
-fs::path Root;
+fs::path Root;       // fuzz/corpus
+fs::path Documents;  // tests/edge_case_documents: the convert target's seeds
+
+// A document named for what it shows, with the extension of its layout (.psd or .psb).
+void SeedDocument(const std::string& name, const Bytes& bytes) {
+  fs::create_directories(Documents);
+  WriteFileBytes((Documents / name).string(), bytes);
+}
 
 void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
   fs::create_directories(Root / target);
@@ -40,13 +48,13 @@ void ConvertSeeds() {
   raw.ImageResources = Bytes(20, 0xC2);
   raw.LayerAndMask = Bytes(30, 0xC3);
   for (uint8_t c = 0; c < 5; ++c) raw.Planes.push_back({uint8_t(c * 16 + 1), 2, 3, 4, 5, uint8_t(c)});
-  Seed("convert", "raw-2x3-five-channels-sections", WritePsd(raw));
+  SeedDocument("raw-2x3-five-channels-sections.psd", WritePsd(raw));
 
   TPsdFixture dot;
   dot.Rows = 1;
   dot.Columns = 1;
   dot.Planes = {{0x0A}, {0x14}, {0x1E}, {0x28}};
-  Seed("convert", "raw-1x1", WritePsd(dot));
+  SeedDocument("raw-1x1.psd", WritePsd(dot));
 
   TPsdFixture sprite;
   sprite.Rows = 2 * (6 + 2);
@@ -54,9 +62,9 @@ void ConvertSeeds() {
   sprite.Compression = 1;
   sprite.Planes = SpriteSheetPlanes(2, 6, 2, 12);
   const Bytes rle = WritePsd(sprite);
-  Seed("convert", "rle-sprite-sheet-16x12", rle);
-  Seed("convert", "rle-cut-inside-table", Prefix(rle, 40 + 2 * 4 * 16 / 2 + 1));
-  Seed("convert", "rle-cut-inside-channel-1", Prefix(rle, rle.size() * 2 / 5));
+  SeedDocument("rle-sprite-sheet-16x12.psd", rle);
+  SeedDocument("rle-cut-inside-table.psd", Prefix(rle, 40 + 2 * 4 * 16 / 2 + 1));
+  SeedDocument("rle-cut-inside-channel-1.psd", Prefix(rle, rle.size() * 2 / 5));
 
   TPsdFixture rows;
   rows.Rows = 2;
@@ -64,49 +72,49 @@ void ConvertSeeds() {
   rows.Compression = 1;
   rows.Channels = 4;
   rows.Planes = {{0x41, 0x41, 0x41, 0x42, 0x43, 0x44}, FilledPlane(2, 3, 7), FilledPlane(2, 3, 8), FilledPlane(2, 3, 255)};
-  Seed("convert", "rle-2x3", WritePsd(rows));
+  SeedDocument("rle-2x3.psd", WritePsd(rows));
 
   TPsdFixture zip = dot;
   zip.Compression = 2;
-  Seed("convert", "compression-2", WritePsd(zip));
+  SeedDocument("compression-2.psd", WritePsd(zip));
   TPsdFixture cmyk = dot;
   cmyk.Mode = 4;
-  Seed("convert", "mode-cmyk", WritePsd(cmyk));
+  SeedDocument("mode-cmyk.psd", WritePsd(cmyk));
   TPsdFixture rgb = dot;
   rgb.Channels = 3;
   rgb.Planes.pop_back();
-  Seed("convert", "three-channels", WritePsd(rgb));
+  SeedDocument("three-channels.psd", WritePsd(rgb));
   TPsdFixture empty;
   empty.Rows = 5;
   empty.Columns = 0;
   empty.Compression = 1;
-  Seed("convert", "rle-no-columns", WritePsd(empty));
+  SeedDocument("rle-no-columns.psd", WritePsd(empty));
 
   // Section lengths that move before the start (refused, stays) and backwards within the file.
   Bytes backwards = WritePsd(dot);
   backwards[26] = 0x80;
-  Seed("convert", "section-before-start", backwards);
+  SeedDocument("section-before-start.psd", backwards);
   Bytes back = WritePsd(dot);
   back[34] = back[35] = back[36] = 0xFF;
   back[37] = 0xF8;
-  Seed("convert", "section-backwards", back);
-  Seed("convert", "short-header", Prefix(WritePsd(dot), 20));
+  SeedDocument("section-backwards.psd", back);
+  SeedDocument("short-header.psd", Prefix(WritePsd(dot), 20));
 
   // Large documents: 8-byte layer section lengths and 4-byte row counts.
   TPsdFixture psb = sprite;
   psb.Version = 2;
   psb.LayerAndMask = Bytes(12, 0xC4);
   const Bytes psbRle = WritePsd(psb);
-  Seed("convert", "psb-rle-sprite-sheet-16x12", psbRle);
-  Seed("convert", "psb-rle-cut-inside-table", Prefix(psbRle, 48 + 4 * 4 * 16 / 2 + 3));
-  Seed("convert", "psb-rle-cut-inside-channel-2", Prefix(psbRle, psbRle.size() * 3 / 5));
+  SeedDocument("rle-sprite-sheet-16x12.psb", psbRle);
+  SeedDocument("rle-cut-inside-table.psb", Prefix(psbRle, 48 + 4 * 4 * 16 / 2 + 3));
+  SeedDocument("rle-cut-inside-channel-2.psb", Prefix(psbRle, psbRle.size() * 3 / 5));
   TPsdFixture psbRaw = raw;
   psbRaw.Version = 2;
-  Seed("convert", "psb-raw-2x3-five-channels-sections", WritePsd(psbRaw));
+  SeedDocument("raw-2x3-five-channels-sections.psb", WritePsd(psbRaw));
   Bytes psbBack = WritePsd(dot);
   psbBack[5] = 2;  // the layout changes with the version: the code moves to 42, the pixel to 44
   psbBack.insert(psbBack.begin() + 34, 4, 0xFF);
-  Seed("convert", "psb-layer-length-backwards", psbBack);
+  SeedDocument("layer-length-backwards.psb", psbBack);
 }
 
 Bytes PackBitsCase(int32_t count, int32_t capacity, const Bytes& source) {
@@ -177,10 +185,11 @@ void LongFileNameSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <top of the repository>\n", argv[0]);
     return 2;
   }
-  Root = argv[1];
+  Root = fs::path(argv[1]) / "fuzz" / "corpus";
+  Documents = fs::path(argv[1]) / "tests" / "edge_case_documents";
   ConvertSeeds();
   PackBitsSeeds();
   IntegerSeeds();

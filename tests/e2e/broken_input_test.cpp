@@ -1,6 +1,6 @@
-// Broken and hostile documents through the real program: every prefix of small valid documents,
-// random byte mutations, section lengths that move past the end or before the start, a row
-// byte-count table cut short, row counts that do not match the data, the folder of broken
+// Broken and hostile documents through the real program: prefixes of small valid documents and
+// random byte mutations of them, section lengths that move past the end or before the start, a row
+// byte-count table cut short, row counts that do not match the data, the folder of edge-case
 // documents, and small files that claim huge images under a tight address-space limit. Each
 // run must end exactly as the model of the conversion (or the case itself) says, write nothing
 // on standard error, never touch the input, and leave the output alone unless it saves it.
@@ -9,10 +9,11 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <random>
+#include <set>
 
 #include "e2e_support.h"
 #include "support/conversion_model.h"
+#include "support/small_documents.h"
 
 namespace varnholt::fixtures {
 namespace {
@@ -49,7 +50,7 @@ TExpectedRun Expected(const TModelOutcome& model) {
 // older sheet.flm already there when `existingOutput`. Checks the console, the exit status, the
 // files of the directory, and that the input keeps its bytes and its modification time.
 void ExpectRun(const fs::path& directory, const Bytes& document, const TExpectedRun& expected, bool existingOutput,
-               long addressSpaceLimit = 0) {
+               long addressSpaceLimit = 0, const std::vector<std::string>& environment = {}) {
   for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
   const fs::path input = directory / "sheet.psd";
   const fs::path output = directory / "sheet.flm";
@@ -63,7 +64,7 @@ void ExpectRun(const fs::path& directory, const Bytes& document, const TExpected
 
   std::vector<std::string> command = ProgramCommand();
   command.push_back("sheet.psd");
-  const TProcessResult run = RunProcess(command, Answers, directory.string(), addressSpaceLimit);
+  const TProcessResult run = RunProcess({command, Answers, directory.string(), addressSpaceLimit, -1, environment});
 
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(MaskFailureAddress(run.Output), Banner + expected.Output);
@@ -86,102 +87,51 @@ void ExpectRun(const fs::path& directory, const Bytes& document, const TExpected
   }
 }
 
-void ExpectRunAsModelled(const fs::path& directory, const Bytes& document, bool existingOutput) {
-  ExpectRun(directory, document, Expected(ModelConversion(document, {})), existingOutput);
+// A sample of the prefixes and mutations that the unit tests convert in process, through the
+// program: what only it shows (the console, the exit status, the files on disk, the input left
+// alone) for each kind of end. Those conversions' leaks are checked in process, so these runs
+// skip the leak check that takes half of each run under AddressSanitizer.
+std::vector<std::string> WithoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS=" + (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+          "detect_leaks=0"};
 }
 
-// The documents whose prefixes and mutations are tried: raw with five channels and three
-// non-empty sections; PackBits with runs and literals; PackBits with five channels, image
-// resources and a row of one long run.
-struct TSmallDocument {
-  const char* Name;
-  TPsdFixture Psd;
-  size_t CodeOffset;  // where the compression code stands
-};
-
-std::vector<TSmallDocument> SmallDocuments() {
-  TPsdFixture raw;
-  raw.Channels = 5;
-  raw.Rows = 2;
-  raw.Columns = 3;
-  raw.ColourModeData = {0xC1, 0xC2, 0xC3};
-  raw.ImageResources = {0xD1, 0xD2, 0xD3, 0xD4, 0xD5};
-  raw.LayerAndMask = {0xE1, 0xE2};
-  for (uint8_t c = 0; c < 5; ++c) raw.Planes.push_back({uint8_t(c << 4 | 1), uint8_t(c << 4 | 2), uint8_t(c << 4 | 3),
-                                                        uint8_t(c << 4 | 4), uint8_t(c << 4 | 5), uint8_t(c << 4 | 6)});
-
-  TPsdFixture rle;
-  rle.Compression = 1;
-  rle.Rows = 3;
-  rle.Columns = 4;
-  rle.LayerAndMask = {0, 0, 0, 0};
-  rle.Planes = {{9, 9, 9, 9, 1, 2, 3, 4, 7, 7, 7, 8},
-                {0x20, 0x21, 0x20, 0x21, 5, 5, 5, 5, 5, 6, 6, 6},
-                FilledPlane(3, 4, 0x80),
-                {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 1, 1, 1}};
-
-  TPsdFixture rleFive;
-  rleFive.Compression = 1;
-  rleFive.Channels = 5;
-  rleFive.Rows = 2;
-  rleFive.Columns = 6;
-  rleFive.ImageResources = {'8', 'B', 'I', 'M'};
-  for (uint8_t c = 0; c < 5; ++c)
-    rleFive.Planes.push_back({uint8_t(0x30 + c), uint8_t(0x30 + c), uint8_t(0x30 + c), uint8_t(0x30 + c),
-                              uint8_t(0x30 + c), uint8_t(0x30 + c), 1, 2, 3, 4, 5, uint8_t(c)});
-
-  return {{"raw 2 x 3, five channels, three sections", raw, 26 + 4 + 3 + 4 + 5 + 4 + 2},
-          {"PackBits 3 x 4", rle, 26 + 4 + 4 + 4 + 4},
-          {"PackBits 2 x 6, five channels, image resources", rleFive, 26 + 4 + 4 + 4 + 4}};
-}
-
-TEST(BrokenInput, EveryPrefixOfASmallDocumentEndsAsTheFileSays) {
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "hundreds of runs: native build only";
+TEST(BrokenInput, PrefixesOfASmallDocumentEndInTheProgramAsTheFileSays) {
   TScratchDirectory scratch;
   for (const TSmallDocument& small : SmallDocuments()) {
     const Bytes document = WritePsd(small.Psd);
-    for (size_t length = 0; length <= document.size(); ++length) {
+    const size_t code = small.CodeOffset;
+    // Empty, cut in the header, in the compression code, right behind it, halfway through the
+    // table or channel data that follow, one byte short, whole.
+    const size_t lengths[] = {0, 12, code + 1, code + 2, (code + 2 + document.size()) / 2, document.size() - 1,
+                              document.size()};
+    for (size_t length : lengths) {
       SCOPED_TRACE(std::string(small.Name) + ", the first " + std::to_string(length) + " bytes");
       const Bytes prefix(document.begin(), document.begin() + static_cast<ptrdiff_t>(length));
-      const TModelOutcome model = ModelConversion(prefix, {});
-      // Independently of the model: a file that ends before the whole compression code (in the
-      // header, a section length or the code) is refused as invalid; one that ends in the table
-      // or the channel data is converted with what it holds.
-      if (length < small.CodeOffset + 2) {
-        ASSERT_EQ(model.Kind, TModelOutcome::Refused);
-        ASSERT_EQ(model.Refusal, "Error: Invalid PSD file!");
-      } else {
-        ASSERT_EQ(model.Kind, TModelOutcome::Saved);
-      }
-      ExpectRun(scratch.Path, prefix, Expected(model), length % 2 == 1);
+      ExpectRun(scratch.Path, prefix, Expected(ModelConversion(prefix, {})), length % 2 == 1, 0, WithoutLeakCheck());
     }
   }
 }
 
-TEST(BrokenInput, RandomByteMutationsEndAsTheModelSays) {
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "hundreds of runs: native build only";
+TEST(BrokenInput, RandomByteMutationsOfEachEndRunInTheProgramAsTheModelSays) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "the document's reading is the same on both hosts: native build only";
   TScratchDirectory scratch;
-  std::mt19937 random(20261211);  // fixed: the same documents on every run
-  for (const TSmallDocument& small : SmallDocuments()) {
-    const Bytes document = WritePsd(small.Psd);
-    int tried = 0;
-    while (tried < 50) {
-      Bytes mutated = document;
-      const uint32_t changes = 1 + random() % 4;
-      std::string described;
-      for (uint32_t i = 0; i < changes; ++i) {
-        const size_t at = random() % mutated.size();
-        mutated[at] = static_cast<uint8_t>(random());
-        described += " [" + std::to_string(at) + "]=" + std::to_string(mutated[at]);
-      }
-      // Mutations that claim an image of more than 16 MB are left to the tables of huge claims.
-      const TModelOutcome model = ModelConversion(mutated, {}, 16u << 20);
-      if (model.Kind == TModelOutcome::TooLarge) continue;
-      SCOPED_TRACE(std::string(small.Name) + " with" + described);
-      ExpectRun(scratch.Path, mutated, Expected(model), tried % 2 == 1);
-      ++tried;
-    }
+  // The first mutation of each small document for each end: each refusal line, each failure
+  // before or after the questions, a conversion.
+  std::set<std::string> ends;
+  std::set<TModelOutcome::TKind> kinds;
+  for (const TMutatedDocument& mutated : RandomMutations()) {
+    const TModelOutcome model = ModelConversion(mutated.Document, {});
+    const std::string end = std::string(mutated.Source) + "|" + std::to_string(model.Kind) + "|" + model.Refusal +
+                            "|" + model.FailureClass + "|" + std::to_string(model.AskedQuestions);
+    if (!ends.insert(end).second) continue;
+    SCOPED_TRACE(std::string(mutated.Source) + " with" + mutated.Changes);
+    ExpectRun(scratch.Path, mutated.Document, Expected(model), ends.size() % 2 == 0, 0, WithoutLeakCheck());
+    kinds.insert(model.Kind);
   }
+  EXPECT_EQ(kinds, (std::set<TModelOutcome::TKind>{TModelOutcome::Refused, TModelOutcome::Failed,
+                                                   TModelOutcome::Saved}));
 }
 
 // One pixel, raw, every section empty: header, lengths at 26, 30 and 34, code at 38, data at 40.
@@ -308,12 +258,15 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
   }
 }
 
-TEST(BrokenInput, TheFolderOfBrokenDocumentsEndsAsTheModelSays) {
+// The unit tests convert these in process too, where their leaks are checked.
+TEST(BrokenInput, TheFolderOfEdgeCaseDocumentsEndsAsTheModelSays) {
   TScratchDirectory scratch;
   size_t documents = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLT_SOURCE_DIR) / "tests" / "broken")) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLT_SOURCE_DIR) / "tests" / "edge_case_documents")) {
     SCOPED_TRACE(entry.path().filename().string());
-    ExpectRunAsModelled(scratch.Path, ReadFileBytes(entry.path().string()), true);
+    const Bytes document = ReadFileBytes(entry.path().string());
+    ExpectRun(scratch.Path, document, Expected(ModelConversion(document, {})), documents % 2 == 0, 0,
+              WithoutLeakCheck());
     ++documents;
   }
   EXPECT_GT(documents, 0u);
@@ -322,7 +275,7 @@ TEST(BrokenInput, TheFolderOfBrokenDocumentsEndsAsTheModelSays) {
 // Small files that claim huge tables and channels: the conversion reads them in pieces, so
 // they convert under an address-space limit far below what they claim.
 TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
-  if (AddressSanitizerBuild) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   constexpr long Limit = 64L << 20;  // ulimit -v 65536
   auto claim = [](uint16_t version, uint16_t channels, uint32_t rows, uint32_t columns) {
@@ -357,7 +310,7 @@ TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
 // A document whose Filmstrip is sixteen times the address space the run may have converts, and
 // every pixel is right: the conversion holds a few bands, never the image.
 TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
-  if (AddressSanitizerBuild) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   constexpr long Limit = 64L << 20;
   constexpr uint32_t Side = 16384;  // a Filmstrip of 1 GiB and 36 bytes
@@ -414,7 +367,7 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
 // in the failure report. Under a limit of 64 MB, lines from a few megabytes to beyond the limit
 // must each end in a report (the quoted line while it fits, else out of memory), never a crash.
 TEST(BrokenInput, AnswerLinesNearTheMemoryLimitEndInAReport) {
-  if (AddressSanitizerBuild) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "sheet.psd").string(), OnePixel());

@@ -101,17 +101,20 @@ inline const std::string UsageText = "  USAGE: \r\n    Varnholt <file.psd|file.p
 inline const std::string AllPrompts =
     "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
-// AddressSanitizer reserves more address space than a tight limit allows.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool AddressSanitizerBuild = true;
+// Whether this build, and so the program under test, runs under AddressSanitizer or
+// ThreadSanitizer: several times slower, and with shadow memory that maps terabytes of address
+// space at the start of every run, so that a run under a tight address-space limit (setrlimit
+// RLIMIT_AS) cannot start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool SanitizerBuild = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool AddressSanitizerBuild = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool SanitizerBuild = true;
 #else
-inline constexpr bool AddressSanitizerBuild = false;
+inline constexpr bool SanitizerBuild = false;
 #endif
 #else
-inline constexpr bool AddressSanitizerBuild = false;
+inline constexpr bool SanitizerBuild = false;
 #endif
 
 }  // namespace varnholt::fixtures

@@ -13,10 +13,28 @@ struct TProcessResult {
   int Signal = 0;  // the signal that ended it, 0 when it exited
 };
 
+// One run: the command line (argv[0] included, looked up on PATH), what is fed on standard input
+// before it is closed, and what the child gets besides.
+struct TProcessRun {
+  std::vector<std::string> Argv;
+  std::string Input;
+  std::string WorkingDirectory = ".";
+  long AddressSpaceLimit = 0;            // bytes, as ulimit -v sets it; 0 for none
+  long FileSizeLimit = -1;               // bytes, as ulimit -f sets it; -1 for none
+  std::vector<std::string> Environment;  // "NAME=value" entries set in the child's environment
+};
+
+TProcessResult RunProcess(const TProcessRun& run);
+
 // Runs program with the arguments (argv[0] included) in the working directory, feeding input on
 // standard input and closing it; optional shell-like limits are set in the child first.
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                           const std::string& workingDirectory = ".", long addressSpaceLimit = 0,
                           long fileSizeLimit = -1);
+
+// Starts every run, waits until each is blocked reading its standard input (as far as the system
+// shows it, for at most a few seconds), then feeds all of them at once: runs that wait for their
+// input meet at the same moment. The results come in the order of the runs.
+std::vector<TProcessResult> RunProcessesTogether(const std::vector<TProcessRun>& runs);
 
 }  // namespace varnholt::fixtures
