@@ -213,6 +213,9 @@ class TPosixFileSystem : public TFileSystem {
   // Opens the output for reading and writing, locks it and empties it; -1 when it cannot be
   // created. A file that this call creates is locked like one that existed: a second Varnholt
   // that opens it in between takes the lock first or fails to, and only the holder empties it.
+  // An empty file is not truncated: on ext4 a truncation to 0 makes the close write the whole
+  // file out to disk (the guard against zero-length files after a crash), which for a new file
+  // guards nothing and costs more than the conversion.
   int OpenOutput(const std::string& path) {
     const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
@@ -233,7 +236,7 @@ class TPosixFileSystem : public TFileSystem {
                          (HeldInput.Held && status.st_dev == HeldInput.Device && status.st_ino == HeldInput.Inode) ||
                          (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) || S_ISDIR(status.st_mode) ||
                          (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                         (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0) ||
+                         (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
                          fcntl(descriptor, F_SETFL, 0) != 0;
     if (refused) {
       close(descriptor);
