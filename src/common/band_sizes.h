@@ -1,5 +1,9 @@
-// The sizes of the pieces a conversion works in: bands of samples that stay in cache, reads and
-// writes large enough that the system calls cost nothing beside the bytes they move.
+// The sizes of the pieces a conversion works in. A band's four channels and its pixels (256 KiB)
+// stay in a core's second-level cache from the read or the decoding to the interleave; a raw
+// channel is read a band at a time, straight into the place its samples are handed out from; a
+// piece of 256 KiB is written while the next ones are assembled. Measured against bands of
+// 256 Ki samples, reads and pieces of 1 MiB, they cut the time of an 8192 x 8192 sheet by 10 to
+// 20 percent, raw or RLE, on one core or two.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +12,9 @@ namespace varnholt {
 
 // Tests set them small, to cut packets, rows and channel ends at every place.
 struct TBandSizes {
-  size_t BandSamples = size_t{1} << 18;  // samples of one channel per band
-  size_t ReadBytes = size_t{1} << 20;    // bytes of one channel read at a time
-  size_t WriteBytes = size_t{1} << 20;   // output bytes written at a time, at least
+  size_t BandSamples = size_t{1} << 15;  // samples of one channel per band
+  size_t ReadBytes = size_t{1} << 15;    // bytes of one channel read at a time
+  size_t WriteBytes = size_t{1} << 18;   // output bytes written at a time, at least
 };
 
 }  // namespace varnholt

@@ -82,7 +82,7 @@ TEST(ChannelBands, LargeChannelsAreReadInPiecesOfTheReadSizeOrTheRest) {
   Bytes file(static_cast<size_t>(4 * Samples));
   for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 4099);
   TRecordingStream input(file);
-  const std::vector<Bytes> channels = ReadAllBands(input, Raw(0, Samples), TBandSizes{});
+  const std::vector<Bytes> channels = ReadAllBands(input, Raw(0, Samples), TBandSizes{1 << 18, 1 << 20, 1 << 20});
   for (size_t c = 0; c < 4; ++c)
     EXPECT_TRUE(channels[c] == Bytes(file.begin() + static_cast<ptrdiff_t>(c * Samples),
                                      file.begin() + static_cast<ptrdiff_t>((c + 1) * Samples)))

@@ -65,11 +65,11 @@ TEST(FilmstripPieces, AreWholeBandsOfAtLeastTheWriteSizeWithTheTailBehindTheLast
   EXPECT_EQ(written.WriteSizes, (std::vector<size_t>{24, 24, 8 + 36}));
   EXPECT_FALSE(written.LeftOpen);
 
-  // The defaults: bands of 256 Ki pixels, a megabyte written at a time.
-  const fixtures::TConversionRun large = ConvertStrip(3, 174763, TBandSizes{});  // 524289 pixels
+  // The defaults: bands of 32 Ki pixels, 256 KiB written at a time.
+  const fixtures::TConversionRun large = ConvertStrip(3, 43691, TBandSizes{});  // 131073 pixels
   EXPECT_EQ(large.Failure, "");
-  EXPECT_TRUE(large.Output == StripFile(3, 174763));
-  EXPECT_EQ(large.WriteSizes, (std::vector<size_t>{1 << 20, 1 << 20, 4 + 36}));
+  EXPECT_TRUE(large.Output == StripFile(3, 43691));
+  EXPECT_EQ(large.WriteSizes, (std::vector<size_t>{1 << 18, 1 << 18, 4 + 36}));
 
   // A file that fits one piece is written with one write.
   EXPECT_EQ(ConvertStrip(1, 1, TBandSizes{}).WriteSizes, std::vector<size_t>{4 + 36});
