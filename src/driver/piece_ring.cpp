@@ -10,8 +10,7 @@ namespace {
 // behind the file's last band.
 void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
   while (source.SamplesLeft > 0) {
-    const size_t count =
-        static_cast<size_t>(std::min(source.SamplesLeft, static_cast<int64_t>(source.BandSamples)));
+    const size_t count = static_cast<size_t>(std::min<int64_t>(source.SamplesLeft, source.BandSamples));
     if (!PieceHoldsBand(piece, count)) return;
     const uint8_t* bands[4];
     ReadChannelBands(*source.Input, *source.Readers, count, bands);
@@ -21,7 +20,17 @@ void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
   AppendTail(piece, *source.Tail);
 }
 
-// The assembling thread: each piece as soon as its buffer has been written out.
+// Sets one of the values the threads share and wakes the other thread.
+template <typename T>
+void Publish(TPieceRing& ring, T& shared, T value) {
+  {
+    const std::lock_guard<std::mutex> lock(ring.Lock);
+    shared = value;
+  }
+  ring.Changed.notify_all();
+}
+
+// The assembling thread: each piece as soon as the piece that had its buffer is written.
 void AssembleAhead(TPieceRing& ring) noexcept {
   for (size_t k = 0; k < ring.PieceCount; ++k) {
     {
@@ -30,11 +39,7 @@ void AssembleAhead(TPieceRing& ring) noexcept {
       if (ring.Stopped) return;
     }
     AssemblePiece(ring.Source, ring.Pieces[k % RingPieces]);
-    {
-      const std::lock_guard<std::mutex> lock(ring.Lock);
-      ring.Assembled = k + 1;
-    }
-    ring.Changed.notify_all();
+    Publish(ring, ring.Assembled, k + 1);
   }
 }
 
@@ -42,11 +47,7 @@ void AssembleAhead(TPieceRing& ring) noexcept {
 
 TPieceRing::~TPieceRing() {
   if (!Assembler.joinable()) return;
-  {
-    const std::lock_guard<std::mutex> lock(Lock);
-    Stopped = true;
-  }
-  Changed.notify_all();
+  Publish(*this, Stopped, true);
   Assembler.join();
 }
 
@@ -70,20 +71,17 @@ void WritePieces(TPieceRing& ring, TOutputStream& output) {
   const bool alongside = ring.Assembler.joinable();
   for (size_t k = 0; k < ring.PieceCount; ++k) {
     TFilmstripPiece& piece = ring.Pieces[k % RingPieces];
-    if (alongside) {
+    if (!alongside) {
+      AssemblePiece(ring.Source, piece);
+      WriteFilmstripPiece(output, piece);
+      continue;
+    }
+    {
       std::unique_lock<std::mutex> lock(ring.Lock);
       ring.Changed.wait(lock, [&] { return ring.Assembled > k; });
-    } else {
-      AssemblePiece(ring.Source, piece);
     }
     WriteFilmstripPiece(output, piece);
-    if (alongside) {
-      {
-        const std::lock_guard<std::mutex> lock(ring.Lock);
-        ring.Written = k + 1;
-      }
-      ring.Changed.notify_all();
-    }
+    Publish(ring, ring.Written, k + 1);
   }
 }
 
