@@ -27,26 +27,8 @@ bool ReadAheadChannel(TStream& input, TChannelReader& reader) {
 
 size_t BytesAtHand(const TChannelReader& reader) { return reader.ReadAheadEnd - reader.ReadAheadStart; }
 
-}  // namespace
-
-void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers) {
-  int64_t offset = layout.DataStart;
-  for (size_t c = 0; c < 4; ++c) {
-    TChannelReader& reader = readers[c];
-    reader = TChannelReader{};
-    reader.Packed = layout.Compression == PackBitsData;
-    // Raw channels follow each other at Rows x Columns bytes; a block follows the one before.
-    const int64_t length = reader.Packed ? layout.CompressedLengths[c] : layout.Samples;
-    reader.NextOffset = offset;
-    reader.UnreadBytes = length;
-    offset += length;
-    if (reader.Packed) reader.Decoder = StartPackBits(length);
-    // At least one byte each, so that every buffer has an address.
-    reader.ReadAhead = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
-    reader.Band = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(layout.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
-  }
-}
-
+// The next `count` samples of the reader's channel, or where it has none those of `previousBand`
+// (zeros when it is null).
 const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t count, const uint8_t* previousBand) {
   uint8_t* const band = reader.Band.data();
   const uint8_t* atHand = reader.ReadAhead.data();
@@ -87,6 +69,26 @@ const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t co
     }
   }
   return band;
+}
+
+}  // namespace
+
+void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers) {
+  int64_t offset = layout.DataStart;
+  for (size_t c = 0; c < 4; ++c) {
+    TChannelReader& reader = readers[c];
+    reader = TChannelReader{};
+    reader.Packed = layout.Compression == PackBitsData;
+    // Raw channels follow each other at Rows x Columns bytes; a block follows the one before.
+    const int64_t length = reader.Packed ? layout.CompressedLengths[c] : layout.Samples;
+    reader.NextOffset = offset;
+    reader.UnreadBytes = length;
+    offset += length;
+    if (reader.Packed) reader.Decoder = StartPackBits(length);
+    // At least one byte each, so that every buffer has an address.
+    reader.ReadAhead = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
+    reader.Band = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(layout.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
+  }
 }
 
 void ReadChannelBands(TStream& input, TChannelReaders& readers, size_t count, const uint8_t* (&bands)[4]) {

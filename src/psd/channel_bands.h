@@ -31,13 +31,10 @@ using TChannelReaders = TChannelReader[4];
 // Prepares the four readers and allocates their buffers; EOutOfMemory when memory runs short.
 void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TChannelReaders& readers);
 
-// The next `count` samples of the reader's channel. Where the channel has no sample for a place
-// (a raw channel that the file ends inside, or a PackBits block that ends before the channel
-// does), the sample is the one of the previous channel at that place, given in `previousBand`, or
-// 0 for channel 0 (previousBand null). The samples stay valid until the reader's next band.
-const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t count, const uint8_t* previousBand);
-
-// The next `count` samples of each of channels 0 to 3, in `bands`.
+// The next `count` samples of each of channels 0 to 3, in `bands`; they stay valid until the next
+// call. Where a channel has no sample for a place (a raw channel that the file ends inside, or a
+// PackBits block that ends before the channel does), the sample is that of the channel before it
+// at that place, or 0 for channel 0.
 void ReadChannelBands(TStream& input, TChannelReaders& readers, size_t count, const uint8_t* (&bands)[4]);
 
 }  // namespace varnholt

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <optional>
 #include <random>
 #include <regex>
 
@@ -54,12 +53,11 @@ const std::string Prompts =
 // the in-memory double's own growth never fails.
 class TCountedFileSystem : public TFileSystem {
  public:
-  explicit TCountedFileSystem(TFileSystem& inner, bool writesCounted) : Inner(inner), WritesCounted(writesCounted) {}
+  explicit TCountedFileSystem(TFileSystem& inner) : Inner(inner) {}
   const TPathSyntax& Syntax() const override { return Inner.Syntax(); }
   std::unique_ptr<TStream> OpenInput(const std::string& path) override { return Inner.OpenInput(path); }
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
     std::unique_ptr<TOutputStream> output = Inner.CreateOutput(path);
-    if (WritesCounted) return output;
     const TUncountedScope scope;
     return std::make_unique<TUncountedOutput>(std::move(output));
   }
@@ -87,7 +85,6 @@ class TCountedFileSystem : public TFileSystem {
   };
 
   TFileSystem& Inner;
-  bool WritesCounted;
 };
 
 struct TOutcome {
@@ -103,7 +100,7 @@ TOutcome RunFailingAllocation(long n, const std::string& inputPath, TFileSystem&
   device.Output.reserve(4096);
   device.WriteSizes.reserve(256);
   TConsole console(device);
-  TCountedFileSystem counted(files, false);
+  TCountedFileSystem counted(files);
   const std::vector<std::string> arguments = {inputPath};
   TOutcome outcome;
   AllocationsBeforeFailure = n;

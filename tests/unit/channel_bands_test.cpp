@@ -51,11 +51,9 @@ std::vector<Bytes> ReadAllBands(TStream& input, const TPsdLayout& data, const TB
   std::vector<Bytes> channels(4);
   for (int64_t done = 0; done < data.Samples;) {
     const size_t count = static_cast<size_t>(std::min<int64_t>(data.Samples - done, static_cast<int64_t>(sizes.BandSamples)));
-    const uint8_t* previous = nullptr;
-    for (size_t c = 0; c < 4; ++c) {
-      previous = ReadChannelBand(input, readers[c], count, previous);
-      channels[c].insert(channels[c].end(), previous, previous + count);
-    }
+    const uint8_t* bands[4];
+    ReadChannelBands(input, readers, count, bands);
+    for (size_t c = 0; c < 4; ++c) channels[c].insert(channels[c].end(), bands[c], bands[c] + count);
     done += static_cast<int64_t>(count);
   }
   return channels;
