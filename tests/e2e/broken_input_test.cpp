@@ -275,8 +275,7 @@ TEST(BrokenInput, TheFolderOfEdgeCaseDocumentsEndsAsTheModelSays) {
 // Small files that claim huge tables and channels: the conversion reads them in pieces, so
 // they convert under an address-space limit far below what they claim.
 TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   constexpr long Limit = 64L << 20;  // ulimit -v 65536
   auto claim = [](uint16_t version, uint16_t channels, uint32_t rows, uint32_t columns) {
     TPsdFixture psd;
@@ -310,8 +309,7 @@ TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
 // A document whose Filmstrip is sixteen times the address space the run may have converts, and
 // every pixel is right: the conversion holds a few bands, never the image.
 TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   constexpr long Limit = 64L << 20;
   constexpr uint32_t Side = 16384;  // a Filmstrip of 1 GiB and 36 bytes
   // Every row of channel c holds the sample (7 r + 64 c) mod 256: runs of 128.
@@ -367,8 +365,7 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
 // in the failure report. Under a limit of 64 MB, lines from a few megabytes to beyond the limit
 // must each end in a report (the quoted line while it fits, else out of memory), never a crash.
 TEST(BrokenInput, AnswerLinesNearTheMemoryLimitEndInAReport) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "sheet.psd").string(), OnePixel());
   std::vector<std::string> command = ProgramCommand();

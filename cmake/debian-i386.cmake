@@ -1,0 +1,6 @@
+# 32-bit x86 (Debian i386), with crossbuild-essential-i386. Its programs run directly on an x86-64
+# kernel through the target's own loader and libraries: qemu-i386 hangs in pthread_create.
+set(debian_triplet i686-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/${debian_triplet}/lib/ld-linux.so.2 --library-path /usr/${debian_triplet}/lib)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
