@@ -200,8 +200,9 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
        WithLong(OnePixel(), 34, static_cast<uint32_t>(-26)), notRawOrRle},
       {"a section length moves back to the start: the signature is read as a length",
        WithLong(OnePixel(), 26, static_cast<uint32_t>(-30)), invalid},
-      {"PSB: an 8-byte layer length beyond 32 bits moves past the end",
-       WithLong(OnePixelPsb(), 34, 0x00000001), invalid},
+      // Where file offsets have 32 bits, 2^32 and 2^40 would wrap to 42 and read the pixel.
+      {"PSB: a layer length of 2^32 moves past the end", WithLong(OnePixelPsb(), 34, 0x00000001), invalid},
+      {"PSB: a layer length of 2^40 moves past the end", WithLong(OnePixelPsb(), 34, 0x00000100), invalid},
       {"PSB: an 8-byte layer length of -2^63 would move before the start: the position stays",
        WithLong(OnePixelPsb(), 34, 0x80000000), saved(Filmstrip({0x0A, 0x14, 0x1E, 0x28}, 1, 1))},
       // -2 moves back onto the length's own last two bytes, FF FE, which are read as the code.
@@ -216,6 +217,11 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
          return document;
        }(),
        saved(Filmstrip(Bytes(4, 0), 1, 1))},
+      // The table at 44 sends channel 3 to 60 + 2^32, past the end: where file offsets have 32
+      // bits it would read channel 0's block at 60 instead. Channels 1 and 2 are past the end too.
+      {"PSB: row counts that move channel 3 past the channel data's start + 2^32",
+       WithLong(WithLong(WithLong(OnePixelPsb(1), 44, 0x55555555), 48, 0x55555555), 52, 0x55555556),
+       saved(Filmstrip({0x0A, 0, 0, 0}, 1, 1))},
 
       // 2 rows of 3 columns: the table of 16 bytes ends after 5, so channel 0's counts are whole,
       // channel 1's first count keeps only its high byte, and every block is zeros.
