@@ -1,16 +1,12 @@
 // Byte order: every number in a PSD and in a Filmstrip file is big-endian. Numbers are read from
-// the file's bytes with BigEndianNumber, whatever their width, and stored into the Filmstrip's
-// tail with SwapWord and SwapLong, which assume a little-endian host.
+// the file's bytes with BigEndianNumber, whatever their width; a record in its file form holds
+// its numbers as TBigEndian fields, whose bytes are the file's on any host.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace varnholt {
-
-static_assert(std::endian::native == std::endian::little, "the byte-order helpers assume a little-endian host");
 
 // The big-endian number held in the `count` bytes (1 to 8) at `bytes`.
 constexpr uint64_t BigEndianNumber(const uint8_t* bytes, size_t count) {
@@ -19,18 +15,18 @@ constexpr uint64_t BigEndianNumber(const uint8_t* bytes, size_t count) {
   return value;
 }
 
-// The value of a field that was read raw from the file, in host order.
+// A number of a record in its file form: the bytes are the file's, most significant first, and
+// the value is read and set in host order. Built of bytes alone, so a record of them needs no
+// packing and has the same layout on every host.
 template <typename T>
-T FromBigEndian(T stored) {
-  uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, &stored, sizeof(T));
-  return static_cast<T>(BigEndianNumber(bytes, sizeof(T)));
-}
+struct TBigEndian {
+  uint8_t Bytes[sizeof(T)];
 
-inline uint16_t SwapWord(uint16_t value) { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
-
-inline uint32_t SwapLong(uint32_t value) {
-  return (value << 24) | ((value & 0xFF00u) << 8) | ((value >> 8) & 0xFF00u) | (value >> 24);
-}
+  constexpr operator T() const { return static_cast<T>(BigEndianNumber(Bytes, sizeof(T))); }
+  constexpr TBigEndian& operator=(T value) {
+    for (size_t i = sizeof(T); i-- > 0; value = static_cast<T>(value >> 8)) Bytes[i] = static_cast<uint8_t>(value);
+    return *this;
+  }
+};
 
 }  // namespace varnholt

@@ -4,22 +4,22 @@
 
 #include <cstdint>
 
+#include "common/byte_order.h"
+
 namespace varnholt {
 
-#pragma pack(push, 1)
-// The tail record in its file form: every number big-endian.
+// The tail record in its file form: numbers are big-endian fields.
 struct TFilmstripTail {
-  char Signature[4];     // "Rand"
-  uint32_t FrameCount;   // whole frame slots in the strip: Rows / (FrameHeight + Leading)
-  uint16_t Reserved1;
-  uint16_t Reserved2;
-  uint16_t Width;            // Columns modulo 65536
-  uint16_t FrameHeight;      // rows of one frame
-  uint16_t Leading;          // rows between one frame and the next
-  uint16_t FramesPerSecond;
+  char Signature[4];                 // "Rand"
+  TBigEndian<uint32_t> FrameCount;   // whole frame slots in the strip: Rows / (FrameHeight + Leading)
+  TBigEndian<uint16_t> Reserved1;
+  TBigEndian<uint16_t> Reserved2;
+  TBigEndian<uint16_t> Width;        // Columns modulo 65536
+  TBigEndian<uint16_t> FrameHeight;  // rows of one frame
+  TBigEndian<uint16_t> Leading;      // rows between one frame and the next
+  TBigEndian<uint16_t> FramesPerSecond;
   uint8_t Reserved3[16];
 };
-#pragma pack(pop)
 static_assert(sizeof(TFilmstripTail) == 36, "TFilmstripTail must match the file's 36 bytes");
 
 }  // namespace varnholt

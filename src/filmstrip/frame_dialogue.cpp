@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "common/byte_order.h"
-
 namespace varnholt {
 
 int32_t AskNumber(TConsole& console, std::string_view prompt) {
@@ -18,7 +16,7 @@ int32_t AskNumber(TConsole& console, std::string_view prompt) {
 TFilmstripTail AskFrameGeometry(TConsole& console, uint32_t rows, uint32_t columns) {
   TFilmstripTail tail{};
   std::memcpy(tail.Signature, "Rand", 4);
-  tail.Width = SwapWord(static_cast<uint16_t>(columns));
+  tail.Width = static_cast<uint16_t>(columns);
   // Only the low 16 bits of each answer count; each is converted before the next prompt.
   const uint16_t frameHeight = static_cast<uint16_t>(AskNumber(console, "Enter cursor frame height: "));
   const uint16_t leading = static_cast<uint16_t>(AskNumber(console, "Enter cursor leading frame height: "));
@@ -26,10 +24,10 @@ TFilmstripTail AskFrameGeometry(TConsole& console, uint32_t rows, uint32_t colum
   // Added in 32 bits: 65535 + 1 is 65536, not 0.
   const uint32_t slot = uint32_t{frameHeight} + uint32_t{leading};
   if (slot == 0) RaiseFailure("EDivByZero", "Division by zero");
-  tail.FrameCount = SwapLong(rows / slot);
-  tail.FrameHeight = SwapWord(frameHeight);
-  tail.Leading = SwapWord(leading);
-  tail.FramesPerSecond = SwapWord(framesPerSecond);
+  tail.FrameCount = rows / slot;
+  tail.FrameHeight = frameHeight;
+  tail.Leading = leading;
+  tail.FramesPerSecond = framesPerSecond;
   return tail;
 }
 

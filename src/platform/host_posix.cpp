@@ -17,6 +17,11 @@
 
 #include "platform/platform.h"
 
+// Documents past 4 GiB, inode numbers of 64 bits and times past 2038 on 32-bit hosts too: the
+// build asks glibc for them there (_FILE_OFFSET_BITS and _TIME_BITS).
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8,
+              "64-bit file offsets, inode numbers and times");
+
 namespace varnholt {
 
 namespace {

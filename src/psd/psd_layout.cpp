@@ -41,14 +41,7 @@ const char* ReadPsdLayout(TStream& input, TPsdLayout& layout) {
 
 bool ReadPsdHeader(TStream& input, TPsdHeader& header) {
   header = TPsdHeader{};
-  if (input.Read(&header, sizeof header) != static_cast<int32_t>(sizeof header)) return false;
-  header.Version = FromBigEndian(header.Version);
-  header.Channels = FromBigEndian(header.Channels);
-  header.Rows = FromBigEndian(header.Rows);
-  header.Columns = FromBigEndian(header.Columns);
-  header.Depth = FromBigEndian(header.Depth);
-  header.Mode = FromBigEndian(header.Mode);
-  return true;
+  return input.Read(&header, sizeof header) == static_cast<int32_t>(sizeof header);
 }
 
 const char* TestPsdHeader(const TPsdHeader& header) {

@@ -7,24 +7,22 @@
 #include <array>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "platform/platform.h"
 
 namespace varnholt {
 
-#pragma pack(push, 1)
-// The first 26 bytes of a PSD, in the file's own layout. After ReadPsdHeader every number is in
-// host order; Signature and Reserved stay as read.
+// The first 26 bytes of a PSD, in the file's own layout: numbers are big-endian fields.
 struct TPsdHeader {
-  char Signature[4];  // "8BPS"
-  uint16_t Version;   // 2 for a large document (PSB), 1 for any other
+  char Signature[4];              // "8BPS"
+  TBigEndian<uint16_t> Version;   // 2 for a large document (PSB), 1 for any other
   uint8_t Reserved[6];
-  uint16_t Channels;  // alpha channels included
-  uint32_t Rows;
-  uint32_t Columns;
-  uint16_t Depth;  // bits per channel
-  uint16_t Mode;   // colour mode; 3 is RGB
+  TBigEndian<uint16_t> Channels;  // alpha channels included
+  TBigEndian<uint32_t> Rows;
+  TBigEndian<uint32_t> Columns;
+  TBigEndian<uint16_t> Depth;     // bits per channel
+  TBigEndian<uint16_t> Mode;      // colour mode; 3 is RGB
 };
-#pragma pack(pop)
 static_assert(sizeof(TPsdHeader) == 26, "TPsdHeader must match the file's 26 bytes");
 
 // Compression codes of the image data section that Varnholt loads.
@@ -57,8 +55,7 @@ const char* ReadPsdLayout(TStream& input, TPsdLayout& layout);
 
 // The steps of ReadPsdLayout, in its order.
 
-// Reads the header with one read and converts its numbers to host order; false when the file is
-// too short to hold all 26 bytes.
+// Reads the header with one read; false when the file is too short to hold all 26 bytes.
 bool ReadPsdHeader(TStream& input, TPsdHeader& header);
 
 // The refusal line of the first of the three tests that fails, or nullptr for an 8-bit RGB

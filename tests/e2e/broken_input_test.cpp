@@ -200,8 +200,9 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
        WithLong(OnePixel(), 34, static_cast<uint32_t>(-26)), notRawOrRle},
       {"a section length moves back to the start: the signature is read as a length",
        WithLong(OnePixel(), 26, static_cast<uint32_t>(-30)), invalid},
-      {"PSB: an 8-byte layer length beyond 32 bits moves past the end",
-       WithLong(OnePixelPsb(), 34, 0x00000001), invalid},
+      // Where file offsets have 32 bits, 2^32 and 2^40 would wrap to 42 and read the pixel.
+      {"PSB: a layer length of 2^32 moves past the end", WithLong(OnePixelPsb(), 34, 0x00000001), invalid},
+      {"PSB: a layer length of 2^40 moves past the end", WithLong(OnePixelPsb(), 34, 0x00000100), invalid},
       {"PSB: an 8-byte layer length of -2^63 would move before the start: the position stays",
        WithLong(OnePixelPsb(), 34, 0x80000000), saved(Filmstrip({0x0A, 0x14, 0x1E, 0x28}, 1, 1))},
       // -2 moves back onto the length's own last two bytes, FF FE, which are read as the code.
@@ -216,6 +217,11 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
          return document;
        }(),
        saved(Filmstrip(Bytes(4, 0), 1, 1))},
+      // The table at 44 sends channel 3 to 60 + 2^32, past the end: where file offsets have 32
+      // bits it would read channel 0's block at 60 instead. Channels 1 and 2 are past the end too.
+      {"PSB: row counts that move channel 3 past the channel data's start + 2^32",
+       WithLong(WithLong(WithLong(OnePixelPsb(1), 44, 0x55555555), 48, 0x55555555), 52, 0x55555556),
+       saved(Filmstrip({0x0A, 0, 0, 0}, 1, 1))},
 
       // 2 rows of 3 columns: the table of 16 bytes ends after 5, so channel 0's counts are whole,
       // channel 1's first count keeps only its high byte, and every block is zeros.
@@ -275,8 +281,7 @@ TEST(BrokenInput, TheFolderOfEdgeCaseDocumentsEndsAsTheModelSays) {
 // Small files that claim huge tables and channels: the conversion reads them in pieces, so
 // they convert under an address-space limit far below what they claim.
 TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   constexpr long Limit = 64L << 20;  // ulimit -v 65536
   auto claim = [](uint16_t version, uint16_t channels, uint32_t rows, uint32_t columns) {
     TPsdFixture psd;
@@ -310,8 +315,7 @@ TEST(BrokenInput, HugeClaimsConvertUnderAnAddressSpaceLimit) {
 // A document whose Filmstrip is sixteen times the address space the run may have converts, and
 // every pixel is right: the conversion holds a few bands, never the image.
 TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   constexpr long Limit = 64L << 20;
   constexpr uint32_t Side = 16384;  // a Filmstrip of 1 GiB and 36 bytes
   // Every row of channel c holds the sample (7 r + 64 c) mod 256: runs of 128.
@@ -367,8 +371,7 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
 // in the failure report. Under a limit of 64 MB, lines from a few megabytes to beyond the limit
 // must each end in a report (the quoted line while it fits, else out of memory), never a crash.
 TEST(BrokenInput, AnswerLinesNearTheMemoryLimitEndInAReport) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "sheet.psd").string(), OnePixel());
   std::vector<std::string> command = ProgramCommand();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@
 namespace varnholt::fixtures {
 
 // The program under test: the native build, or the path and launcher given in the environment
-// (VARNHOLT_PROGRAM, and VARNHOLT_LAUNCHER such as "wine" for the Windows build).
+// (VARNHOLT_PROGRAM, and VARNHOLT_LAUNCHER such as "wine" for the Windows build, or
+// "/usr/bin/qemu-arm -L /usr/arm-linux-gnueabihf" for another architecture: words split at spaces).
 inline std::vector<std::string> ProgramCommand() {
   std::vector<std::string> command;
-  if (const char* launcher = std::getenv("VARNHOLT_LAUNCHER"); launcher != nullptr && *launcher != '\0')
-    command.emplace_back(launcher);
+  if (const char* launcher = std::getenv("VARNHOLT_LAUNCHER"); launcher != nullptr) {
+    std::istringstream words(launcher);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
   const char* program = std::getenv("VARNHOLT_PROGRAM");
   command.emplace_back(program != nullptr && *program != '\0' ? program : VARNHOLT_PROGRAM);
   return command;
@@ -34,6 +38,12 @@ inline std::string ProgramModuleName() {
 inline bool ProgramRunsUnderWine() {
   const std::vector<std::string> command = ProgramCommand();
   return command.size() > 1 && std::filesystem::path(command.front()).filename() == "wine";
+}
+
+// Whether the program under test runs under qemu-user, which reserves 4 GiB of address space at
+// its start: no run there can hold to an address-space limit.
+inline bool ProgramRunsUnderQemu() {
+  return std::filesystem::path(ProgramCommand().front()).filename().string().starts_with("qemu-");
 }
 
 // A path of the build machine as Wine's programs see it: on drive Z:, which maps the root.
@@ -116,5 +126,15 @@ inline constexpr bool SanitizerBuild = false;
 #else
 inline constexpr bool SanitizerBuild = false;
 #endif
+
+// Why a run under an address-space limit (setrlimit RLIMIT_AS) cannot show anything here, or
+// nullptr where it can:
+//   if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
+inline const char* WhyNoAddressSpaceLimit() {
+  if (SanitizerBuild) return "a sanitizer's shadow memory needs more address space than the limit";
+  if (ProgramRunsUnderWine()) return "address space limit: POSIX host only";
+  if (ProgramRunsUnderQemu()) return "qemu-user reserves 4 GiB of address space at start, beyond any limit set here";
+  return nullptr;
+}
 
 }  // namespace varnholt::fixtures

@@ -1,6 +1,9 @@
 // Large documents (PSB), as the native program and Varnholt.exe under Wine read them alike: an
-// 8-byte length of the layer and mask information and, with RLE, 4-byte row byte counts.
+// 8-byte length of the layer and mask information and, with RLE, 4-byte row byte counts; and a
+// document past 4 GiB, read with 64-bit file offsets on every host.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "e2e_support.h"
 
@@ -60,6 +63,54 @@ TEST(Psb, StripConvertsToItsPixelsAndTailBesideIt) {
     EXPECT_EQ(ReadFileBytes((scratch.Path / "strip.flm").string()), StripFilmstrip);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path), {}), 2);  // strip.psb, strip.flm
   }
+}
+
+// A document of 4 GiB and more whose channel data lies past 2^32, and an older output of 5 GiB
+// that it replaces. Both are sparse files: they take a few blocks of disk whatever their size.
+TEST(Psb, ChannelDataPastFourGibibytesConvertsAndReplacesAnOutputPastFourGibibytes) {
+  namespace fs = std::filesystem;
+  TPsdFixture psd;
+  psd.Version = 2;
+  psd.Rows = 2;
+  psd.Columns = 3;
+  psd.Planes = {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06},
+                {0x11, 0x12, 0x13, 0x14, 0x15, 0x16},
+                {0x21, 0x22, 0x23, 0x24, 0x25, 0x26},
+                {0x31, 0x32, 0x33, 0x34, 0x35, 0x36}};
+  // Header 26, two empty sections 8, the layer section's 8-byte length at 34; then the code and
+  // the raw planes, which go behind a layer section of 2^32 + 6 bytes, all of it a hole.
+  const Bytes whole = WritePsd(psd);
+  constexpr uint64_t LayerLength = (uint64_t{1} << 32) + 6;
+  Bytes head(whole.begin(), whole.begin() + 42);
+  for (int i = 0; i < 8; ++i) head[34 + i] = static_cast<uint8_t>(LayerLength >> (56 - 8 * i));
+  const Bytes data(whole.begin() + 42, whole.end());
+
+  TScratchDirectory scratch;
+  const fs::path input = scratch.Path / "far.psb";
+  const fs::path output = scratch.Path / "far.flm";
+  WriteFileBytes(input.string(), head);
+  fs::resize_file(input, 42 + LayerLength);
+  {
+    std::ofstream file(input, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(42 + LayerLength));
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    ASSERT_TRUE(file.good());
+  }
+  ASSERT_EQ(fs::file_size(input), 42 + LayerLength + 2 + 24);
+  WriteFileBytes(output.string(), {'o', 'l', 'd'});
+  fs::resize_file(output, uint64_t{5} << 30);
+
+  const TProcessResult run = RunVarnholt({"far.psb"}, "1\n1\n24\n", scratch.Path);
+  EXPECT_EQ(run.Output, Banner + AllPrompts);
+  EXPECT_EQ(run.Errors, "");
+  EXPECT_EQ(run.ExitStatus, 0);
+  ASSERT_EQ(fs::file_size(output), 6u * 4 + 36) << "the older output was not replaced";
+  EXPECT_EQ(ReadFileBytes(output.string()),
+            (Bytes{0x01, 0x11, 0x21, 0x31, 0x02, 0x12, 0x22, 0x32, 0x03, 0x13, 0x23, 0x33,
+                   0x04, 0x14, 0x24, 0x34, 0x05, 0x15, 0x25, 0x35, 0x06, 0x16, 0x26, 0x36,
+                   'R',  'a',  'n',  'd',  0,    0,    0,    1,    0,    0,    0,    0,
+                   0,    3,    0,    1,    0,    1,    0,    24,   0,    0,    0,    0,
+                   0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}));
 }
 
 }  // namespace

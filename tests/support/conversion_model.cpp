@@ -32,10 +32,13 @@ struct TModelReader {
     return value;
   }
   // A signed move; before the start it is refused, and beyond the largest position it stops there.
+  // Position is never negative, so only a forward move can pass INT64_MAX.
   void Move(int64_t offset) {
-    const __int128 target = static_cast<__int128>(Position) + offset;
-    if (target < 0) return;
-    Position = target > INT64_MAX ? INT64_MAX : static_cast<int64_t>(target);
+    if (offset > INT64_MAX - Position) {
+      Position = INT64_MAX;
+    } else if (Position + offset >= 0) {
+      Position += offset;
+    }
   }
   // Copies up to count bytes to the front of `into`; the rest of `into` keeps what it held.
   void ReadInto(uint8_t* into, int64_t count) {

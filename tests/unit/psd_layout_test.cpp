@@ -65,7 +65,7 @@ TEST(PsdHeader, ConvertsEveryNumericFieldAndIgnoresReserved) {
   TBytesStream input(file);
   TPsdHeader header;
   ASSERT_TRUE(ReadPsdHeader(input, header));
-  // Copied out of the packed record, which gtest would bind by reference.
+  // Read out as numbers: gtest would print a field as its bytes.
   EXPECT_EQ(int{header.Version}, 0xFFFF);
   EXPECT_EQ(int{header.Channels}, 65535);
   EXPECT_EQ(uint32_t{header.Rows}, 0x01020304u);
