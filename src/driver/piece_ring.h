@@ -43,8 +43,8 @@ struct TPieceRing {
 };
 
 // Allocates the pieces (EOutOfMemory when memory runs short) and, for a file of several pieces
-// where the sizes ask for it, starts the thread that assembles them. Reading ahead changes no file, so this can all happen
-// before the output is created.
+// where the sizes ask for it, starts the thread that assembles them. Reading ahead changes no
+// file, so this can all happen before the output is created.
 void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes);
 
 // Writes every piece in order, each once it is assembled; EWriteError when the file takes fewer

@@ -4,8 +4,8 @@
 // Varnholt writing the same output. The input is also guarded by its device and inode against
 // being overwritten by this run.
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
