@@ -85,8 +85,8 @@ void Decode(benchmark::State& state, const Bytes& plane) {
 void DecodePackBitsSprite(benchmark::State& state) { Decode(state, SpritePlane()); }
 void DecodePackBitsAllLiteral(benchmark::State& state) { Decode(state, NoisePlane()); }
 
-// One band of the default size: four strips of a quarter megabyte into a megabyte of pixels,
-// all in cache, as the conversion interleaves them.
+// One band of the default size: four strips of 32 KiB into 128 KiB of pixels, all in cache, as
+// the conversion interleaves them.
 void InterleaveBand(benchmark::State& state) {
   const Bytes& plane = SpritePlane();
   constexpr size_t Band = varnholt::TBandSizes{}.BandSamples;

@@ -10,21 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-constexpr size_t BufferBytes = size_t{1} << 20;
-
-bool WriteAll(int output, const unsigned char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t put = write(output, bytes, count);
-    if (put <= 0) return false;
-    bytes += put;
-    count -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-}  // namespace
+#include "floor_output.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -32,7 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   size_t left = std::strtoull(argv[3], nullptr, 10);
-  std::vector<unsigned char> buffer(BufferBytes);
+  std::vector<unsigned char> buffer(FloorBufferBytes);
   const int input = open(argv[1], O_RDONLY);
   const int output = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (input < 0 || output < 0) return 1;
@@ -45,7 +31,7 @@ int main(int argc, char** argv) {
     left -= put;
   }
   close(input);
-  for (; left > 0; left -= std::min(left, BufferBytes))
-    if (!WriteAll(output, buffer.data(), std::min(left, BufferBytes))) return 1;
+  for (; left > 0; left -= std::min(left, FloorBufferBytes))
+    if (!WriteAll(output, buffer.data(), std::min(left, FloorBufferBytes))) return 1;
   return close(output) == 0 ? 0 : 1;
 }

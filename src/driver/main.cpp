@@ -6,5 +6,7 @@ int main(int argc, char** argv) {
   using namespace varnholt;
   PrepareHost();
   TConsole console(HostConsoleDevice());
-  return RunProgram(HostArguments(argc, argv), HostModuleName(argc, argv), console, HostFileSystem());
+  TBandSizes sizes;
+  sizes.AssembleAlongside = !HostHasOneProcessor();
+  return RunProgram(HostArguments(argc, argv), HostModuleName(argc, argv), console, HostFileSystem(), sizes);
 }

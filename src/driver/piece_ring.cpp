@@ -59,7 +59,7 @@ void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSiz
   const uint64_t pixelBytes = 4 * static_cast<uint64_t>(source.SamplesLeft);
   const uint64_t pieceBytes = ring.Pieces[0].PixelBytes;
   ring.PieceCount = static_cast<size_t>(std::max<uint64_t>(1, (pixelBytes + pieceBytes - 1) / pieceBytes));
-  if (ring.PieceCount == 1) return;
+  if (ring.PieceCount == 1 || !sizes.AssembleAlongside) return;
   try {
     ring.Assembler = std::thread(AssembleAhead, std::ref(ring));
   } catch (...) {

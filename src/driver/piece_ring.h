@@ -1,8 +1,9 @@
 // The Filmstrip is assembled and written in pieces of a megabyte or so. One thread assembles them
 // (reads the channels, decodes and interleaves them) while the other writes them, through a ring
 // of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece k - RingPieces is
-// written. For a file of one piece, or where the system gives no second thread, the writing
-// thread assembles each piece itself just before writing it: the same bytes in the same order.
+// written. For a file of one piece, on one processor, or where the system gives no second thread,
+// the writing thread assembles each piece itself just before writing it: the same bytes in the
+// same order.
 #pragma once
 
 #include <condition_variable>
@@ -41,9 +42,9 @@ struct TPieceRing {
   bool Stopped = false;  // the writer has given up: assemble no more
 };
 
-// Allocates the pieces (EOutOfMemory when memory runs short) and, for a file of several pieces,
-// starts the thread that assembles them. Reading ahead changes no file, so this can all happen
-// before the output is created.
+// Allocates the pieces (EOutOfMemory when memory runs short) and, for a file of several pieces
+// where the sizes ask for it, starts the thread that assembles them. Reading ahead changes no
+// file, so this can all happen before the output is created.
 void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes);
 
 // Writes every piece in order, each once it is assembled; EWriteError when the file takes fewer

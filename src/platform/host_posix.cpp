@@ -5,6 +5,7 @@
 // being overwritten by this run.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -286,6 +287,13 @@ void PrepareHost() {
   // the questions would read the document as answers.
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
     if (fcntl(stream, F_GETFD) < 0 && errno == EBADF) open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+}
+
+bool HostHasOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  // The call fails where the machine has more processors than the set holds: many.
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1;
 }
 
 }  // namespace varnholt

@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <bit>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -207,6 +208,12 @@ std::string HostModuleName(int, char**) {
 void PrepareHost() {
   // Failures stay reports on the console: no "insert a disk" box for an empty drive, no crash box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+bool HostHasOneProcessor() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != FALSE && std::popcount(process) == 1;
 }
 
 }  // namespace varnholt

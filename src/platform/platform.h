@@ -216,5 +216,8 @@ std::vector<std::string> HostArguments(int argc, char** argv);
 std::string HostModuleName(int argc, char** argv);
 // Called once at start: whatever the host must set up so that failures stay reports (signals).
 void PrepareHost();
+// Whether the process may run on one processor only (its affinity allows no other), where a
+// second thread would only take turns with the first.
+bool HostHasOneProcessor();
 
 }  // namespace varnholt

@@ -72,5 +72,19 @@ TEST(ThreadedConversion, PiecesHandedOverThousandsOfTimesGiveTheModelsFile) {
         }
 }
 
+// On one processor the writing thread assembles every piece itself, the same bytes in the same
+// order, whatever cuts the bands, reads and pieces make.
+TEST(ThreadedConversion, PiecesAssembledByTheWriterAloneGiveTheModelsFile) {
+  for (const TStressDocument& document : StressDocuments())
+    for (size_t band = 1; band <= 7; ++band)
+      for (size_t read = 1; read <= 5; ++read)
+        for (size_t write : {1, 5, 16}) {
+          const std::string difference =
+              ConversionDifference(document.Document, {}, TBandSizes{band, read, write, false});
+          ASSERT_EQ(difference, "") << document.Name << ", bands of " << band << " samples, reads of " << read
+                                    << " bytes, writes of at least " << write << " bytes";
+        }
+}
+
 }  // namespace
 }  // namespace varnholt::fixtures
