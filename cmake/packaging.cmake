@@ -2,6 +2,10 @@
 # page), a zip for Windows (Varnholt.exe and the README, ready to unpack anywhere).
 include(GNUInstallDirs)
 
+# The manual page names the version it documents, the project's.
+set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/varnholt.1)
+configure_file(${PROJECT_SOURCE_DIR}/doc/varnholt.1.in ${manual_page} @ONLY)
+
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -11,8 +15,8 @@ else()
   # Debian keeps manual pages compressed; -n leaves out the time, so the page builds the same.
   set(manual ${CMAKE_CURRENT_BINARY_DIR}/varnholt.1.gz)
   add_custom_command(OUTPUT ${manual}
-                     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/doc/varnholt.1 > ${manual}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/doc/varnholt.1
+                     COMMAND gzip -9nc ${manual_page} > ${manual}
+                     DEPENDS ${manual_page}
                      VERBATIM)
   add_custom_target(manual ALL DEPENDS ${manual})
   install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -30,7 +30,11 @@ deb)
   [ "$(dpkg-deb -f "$package" Package)" = varnholt ] || fail "package name"
   dpkg-deb -f "$package" Depends | grep -q 'libc6' || fail "Depends: $(dpkg-deb -f "$package" Depends)"
   dpkg-deb -x "$package" "$scratch/root"
-  gzip -dc "$scratch/root/usr/share/man/man1/varnholt.1.gz" | cmp - "$source/doc/varnholt.1" || fail "manual page"
+  gzip -dc "$scratch/root/usr/share/man/man1/varnholt.1.gz" >"$scratch/manual"
+  [ "$(sed -n 2p "$scratch/manual")" = '.TH VARNHOLT 1 "2026" "Varnholt 0.1" "User Commands"' ] ||
+    fail "manual page title: $(sed -n 2p "$scratch/manual")"
+  sed 's/Varnholt 0\.1/Varnholt @PROJECT_VERSION@/' "$scratch/manual" | cmp - "$source/doc/varnholt.1.in" ||
+    fail "manual page"
   output=$(cd "$scratch" && "$scratch/root/usr/bin/varnholt" </dev/null; printf _)
   ;;
 zip)
