@@ -10,7 +10,7 @@ namespace {
 // behind the file's last band.
 void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
   while (source.SamplesLeft > 0) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(source.SamplesLeft, source.BandSamples));
+    const size_t count = static_cast<size_t>(std::min(source.SamplesLeft, static_cast<int64_t>(source.BandSamples)));
     if (!PieceHoldsBand(piece, count)) return;
     const uint8_t* bands[4];
     ReadChannelBands(*source.Input, *source.Readers, count, bands);

@@ -22,7 +22,7 @@ void ReportFailure(TConsole& console, const EFailure& failure, std::string_view 
 }
 
 int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem, const TBandSizes& sizes) {
-  console.WriteLine("Varnholt 0.1");
+  console.WriteLine("Varnholt " VARNHOLT_VERSION);
   console.WriteLine("PSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers");
   console.WriteLine("");
   if (arguments.empty()) {

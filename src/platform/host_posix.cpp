@@ -201,6 +201,7 @@ class TPosixFileSystem : public TFileSystem {
     // The directory's own spelling: the exact name when it holds it, else the entry that matches
     // ignoring ASCII case, as a case-insensitive file system found it.
     bool found = false;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own; readdir is safe on distinct streams.
     while (const dirent* entry = readdir(listing.get())) {
       if (name == entry->d_name) {
         storedName = name;

@@ -131,6 +131,7 @@ size_t DecodePackBits(TPackBitsDecoder& decoder, const uint8_t* source, size_t a
       decoder.Value = *source++;
       decoder.Pending = TPackBitsDecoder::Run;
     } else {
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse): a packet header is a signed byte by the format.
       const int header = static_cast<int8_t>(*source++);
       if (header >= 0) {
         decoder.Pending = TPackBitsDecoder::Literal;
