@@ -1,7 +1,7 @@
-// The Filmstrip is assembled and written in pieces of the size TBandSizes gives. One thread assembles them
-// (reads the channels, decodes and interleaves them) while the other writes them, through a ring
-// of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece k - RingPieces is
-// written. For a file of one piece, or where the system gives no second thread, the writing
+// The Filmstrip is assembled and written in pieces of the write size of TBandSizes. One thread
+// assembles them (reads the channels, decodes and interleaves them) while the other writes them,
+// through a ring of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece
+// k - RingPieces is written. For a file of one piece, or where the system gives no second thread, the writing
 // thread assembles each piece itself just before writing it: the same bytes in the same order.
 //
 // A failure while assembling (a read of the document that fails) is carried to the writer, which

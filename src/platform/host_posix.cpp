@@ -168,8 +168,8 @@ class TPosixFileSystem : public TFileSystem {
   std::string ExpandPath(const std::string& path) override {
     if (path.empty()) return std::string();
     // The folders are resolved as the kernel resolves them, links followed before "..": "s/.."
-    // through a link s is the folder above the link's target. The last component stays as it is
-    // stored, so that a document reached through a link to it has its film beside the link.
+    // through a link s is the folder above the link's target. The last component stays as it was
+    // given, so that a document reached through a link to it has its film beside the link.
     const size_t cut = path.find_last_of('/');
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     const bool named = !name.empty() && name != "." && name != "..";
@@ -242,12 +242,13 @@ class TPosixFileSystem : public TFileSystem {
     const bool refused = fstat(descriptor, &status) != 0 ||
                          (HeldInput.Held && IsFile(status, HeldInput.Device, HeldInput.Inode)) ||
                          IsStandardStream(status, STDIN_FILENO) || IsStandardStream(status, STDOUT_FILENO) ||
-                         (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) || S_ISDIR(status.st_mode) ||
-                         (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                         fstat(descriptor, &status) != 0 ||
-                         (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
-                         fcntl(descriptor, F_SETFL, 0) != 0;
-    if (refused) {
+                         (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) ||
+                         S_ISDIR(status.st_mode) || (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
+    // Under the lock, what the file holds now decides whether it is emptied.
+    struct stat locked;
+    if (refused || fstat(descriptor, &locked) != 0 ||
+        (S_ISREG(locked.st_mode) && locked.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
+        fcntl(descriptor, F_SETFL, 0) != 0) {
       close(descriptor);
       return -1;
     }

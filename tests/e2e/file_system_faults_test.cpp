@@ -23,12 +23,12 @@ std::vector<std::string> Shim(std::vector<std::string> settings) {
   return settings;
 }
 
-#define SKIP_UNLESS_SHIM_WORKS()                                                                              \
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "a preloaded shim: POSIX host only";                           \
+#define SKIP_UNLESS_SHIM_WORKS()                                                   \
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "a preloaded shim: POSIX host only"; \
   if (SanitizerBuild) GTEST_SKIP() << "the sanitizer's own interceptors of pread, open and flock come first"
 
 TProcessRun Varnholt(const fs::path& directory, const std::string& document, const std::string& answers,
-                std::vector<std::string> environment = {}) {
+                     std::vector<std::string> environment = {}) {
   TProcessRun run;
   run.Argv = ProgramCommand();
   run.Argv.push_back(document);
@@ -71,7 +71,8 @@ TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) 
 
   // The header's read: no question, and an earlier film stays as it was.
   WriteFileBytes(output.string(), old);
-  const TProcessResult header = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=0"})));
+  const TProcessResult header =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=0"})));
   EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
   EXPECT_EQ(header.ExitStatus, 1);
   EXPECT_EQ(header.Signal, 0);
@@ -82,8 +83,8 @@ TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) 
   size_t kept = 0;
   for (int failing : {5, 6, 9, 13, 20}) {
     SCOPED_TRACE("reads fail after " + std::to_string(failing));
-    const TProcessResult run = RunProcess(
-        Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failing)})));
+    const TProcessResult run = RunProcess(Varnholt(
+        scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failing)})));
     EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.ExitStatus, 1);
@@ -127,7 +128,8 @@ TEST(FileSystemFaults, AFilmWrittenWhileThisRunWaitsForItsLockIsReplacedWhole) {
   // run then converts whole; the small one goes on.
   TProcessResult held;
   std::thread later([&] {
-    held = RunProcess(Varnholt(scratch.Path, "s.psb", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK=" + pause.string()})));
+    held = RunProcess(
+        Varnholt(scratch.Path, "s.psb", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK=" + pause.string()})));
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!fs::exists(pause / "paused") && std::chrono::steady_clock::now() < deadline)
@@ -149,7 +151,8 @@ TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhol
   TScratchDirectory scratch;
   const Bytes document = WritePsd(Sheet(2, 0));
   WriteFileBytes((scratch.Path / "art.psd").string(), document);
-  const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_CREATE_RACE=1"})));
+  const TProcessResult run =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_CREATE_RACE=1"})));
   EXPECT_EQ(run.Output, Banner + AllPrompts);
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Film(document));
@@ -167,7 +170,8 @@ TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwr
     const Bytes document = WritePsd(Sheet(2, 0));
     WriteFileBytes((scratch.Path / "art.psd").string(), document);
     makeLink(scratch.Path / "art.psd", scratch.Path / "art.flm");
-    const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_NO_FLOCK=1"})));
+    const TProcessResult run =
+        RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_NO_FLOCK=1"})));
     EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(scratch.Path / "art.flm"));
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
@@ -225,8 +229,8 @@ TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
   const std::string program = ProgramCommand().back();
 
   // Standard output onto the output: the shell empties the file, the run writes its text there.
-  TProcessResult run = RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd > art.flm", program}, "2\n1\n12\n",
-                                  scratch.Path.string());
+  TProcessResult run =
+      RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd > art.flm", program}, "2\n1\n12\n", scratch.Path.string());
   EXPECT_EQ(run.Output, "");
   EXPECT_EQ(run.ExitStatus, 1);
   const Bytes text = ReadFileBytes(output.string());

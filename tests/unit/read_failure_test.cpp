@@ -134,8 +134,8 @@ TEST(ReadFailure, ADocumentChangedDuringTheRunKeepsItsFilmAndEndsInAReadError) {
 
 TEST(ReadFailure, BandSizesOfZeroOrBeyondAReadAreRefusedBeforeAnythingIsRead) {
   const size_t beyond = (size_t{1} << 28) + 1;
-  const TBandSizes refused[] = {{0, 2, 5}, {3, 0, 5}, {3, 2, 0}, {beyond, 2, 5}, {3, beyond, 5},
-                                {3, size_t{1} << 31, 5}, {3, 2, beyond}};
+  const TBandSizes refused[] = {
+      {0, 2, 5}, {3, 0, 5}, {3, 2, 0}, {beyond, 2, 5}, {3, beyond, 5}, {3, size_t{1} << 31, 5}, {3, 2, beyond}};
   const Bytes document = WritePsd(SmallDocuments()[0].Psd);
   for (const TBandSizes& sizes : refused) {
     SCOPED_TRACE(std::to_string(sizes.BandSamples) + ", " + std::to_string(sizes.ReadBytes) + ", " +
