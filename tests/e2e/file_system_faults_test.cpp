@@ -23,9 +23,12 @@ std::vector<std::string> Shim(std::vector<std::string> settings) {
   return settings;
 }
 
-#define SKIP_UNLESS_SHIM_WORKS()                                                   \
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "a preloaded shim: POSIX host only"; \
-  if (SanitizerBuild) GTEST_SKIP() << "the sanitizer's own interceptors of pread, open and flock come first"
+// Why the shim cannot be preloaded into the program under test; null where it can.
+const char* ShimUnavailable() {
+  if (ProgramRunsUnderWine()) return "a preloaded shim: POSIX host only";
+  if (SanitizerBuild) return "the sanitizer's own interceptors of pread, open and flock come first";
+  return nullptr;
+}
 
 TProcessRun Varnholt(const fs::path& directory, const std::string& document, const std::string& answers,
                      std::vector<std::string> environment = {}) {
@@ -60,7 +63,7 @@ std::string CannotCreate(const fs::path& output) {
 const std::string ReadError = FailureReport("EReadError", "Stream read error");
 
 TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) {
-  SKIP_UNLESS_SHIM_WORKS();
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
   // A film of 4 MiB: several pieces, and at least four reads of each channel.
   const Bytes document = WritePsd(Sheet(4096, 0));
@@ -115,7 +118,7 @@ TEST(FileSystemFaults, ADocumentTruncatedBetweenTwoAnswersIsAReadErrorAndTheFilm
 }
 
 TEST(FileSystemFaults, AFilmWrittenWhileThisRunWaitsForItsLockIsReplacedWhole) {
-  SKIP_UNLESS_SHIM_WORKS();
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
   const fs::path pause = scratch.Path / "pause";
   fs::create_directory(pause);
@@ -147,7 +150,7 @@ TEST(FileSystemFaults, AFilmWrittenWhileThisRunWaitsForItsLockIsReplacedWhole) {
 }
 
 TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhole) {
-  SKIP_UNLESS_SHIM_WORKS();
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
   const Bytes document = WritePsd(Sheet(2, 0));
   WriteFileBytes((scratch.Path / "art.psd").string(), document);
@@ -159,7 +162,7 @@ TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhol
 }
 
 TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwritten) {
-  SKIP_UNLESS_SHIM_WORKS();
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   const std::vector<std::pair<const char*, void (*)(const fs::path&, const fs::path&)>> links = {
       {"symbolic", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target.filename(), link); }},
       {"hard", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
