@@ -7,8 +7,24 @@
 
 namespace varnholt {
 
+namespace {
+
+// The largest of each size: a piece of whole bands and the tail, and every read, are counted in
+// 32 bits.
+constexpr size_t LargestSize = size_t{1} << 28;
+
+// The sizes are checked where they enter, once: a size of 0 would divide by zero and a read over
+// 2^31 bytes cannot be asked of a stream.
+void CheckBandSizes(const TBandSizes& sizes) {
+  for (const size_t size : {sizes.BandSamples, sizes.ReadBytes, sizes.WriteBytes})
+    if (size == 0 || size > LargestSize) RaiseRangeError();
+}
+
+}  // namespace
+
 void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console, TFileSystem& fileSystem,
                 const TBandSizes& sizes) {
+  CheckBandSizes(sizes);
   TPsdLayout layout;
   if (const char* refusal = ReadPsdLayout(input, layout)) return console.WriteLine(refusal);
 
@@ -17,14 +33,14 @@ void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console
 
   // Everything the conversion needs, its second thread included, is allocated before the output
   // is created or emptied: a lack of memory leaves an earlier file of the output name as it was.
-  TChannelReaders readers;
-  StartChannelReaders(layout, sizes, readers);
   TPieceRing ring;
-  StartPieceRing(ring, {&input, &readers, &tail, layout.Samples, sizes.BandSamples}, sizes);
+  StartPieceRing(ring, input, layout, tail, sizes);
 
   const std::unique_ptr<TOutputStream> output = OutOfMemoryAt([&] { return fileSystem.CreateOutput(outputPath); });
   WritePieces(ring, *output);
   output->Close();
+  // Another program wrote the document while it was read: the film, kept, is of no one version.
+  if (input.ChangedSinceOpen()) RaiseReadError();
 }
 
 }  // namespace varnholt

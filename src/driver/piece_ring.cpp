@@ -13,11 +13,11 @@ void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
     const size_t count = static_cast<size_t>(std::min(source.SamplesLeft, static_cast<int64_t>(source.BandSamples)));
     if (!PieceHoldsBand(piece, count)) return;
     const uint8_t* bands[4];
-    ReadChannelBands(*source.Input, *source.Readers, count, bands);
+    ReadChannelBands(*source.Input, source.Readers, count, bands);
     AppendBand(piece, bands, count);
     source.SamplesLeft -= static_cast<int64_t>(count);
   }
-  AppendTail(piece, *source.Tail);
+  AppendTail(piece, source.Tail);
 }
 
 // Sets one of the values the threads share and wakes the other thread.
@@ -30,16 +30,21 @@ void Publish(TPieceRing& ring, T& shared, T value) {
   ring.Changed.notify_all();
 }
 
-// The assembling thread: each piece as soon as the piece that had its buffer is written.
+// The assembling thread: each piece as soon as the piece that had its buffer is written. Its
+// failure ends it and is handed to the writer, which reports it: nothing leaves the thread.
 void AssembleAhead(TPieceRing& ring) noexcept {
-  for (size_t k = 0; k < ring.PieceCount; ++k) {
-    {
-      std::unique_lock<std::mutex> lock(ring.Lock);
-      ring.Changed.wait(lock, [&] { return ring.Stopped || k - ring.Written < RingPieces; });
-      if (ring.Stopped) return;
+  try {
+    for (size_t k = 0; k < ring.PieceCount; ++k) {
+      {
+        std::unique_lock<std::mutex> lock(ring.Lock);
+        ring.Changed.wait(lock, [&] { return ring.Stopped || k - ring.Written < RingPieces; });
+        if (ring.Stopped) return;
+      }
+      AssemblePiece(ring.Source, ring.Pieces[k % RingPieces]);
+      Publish(ring, ring.Assembled, k + 1);
     }
-    AssemblePiece(ring.Source, ring.Pieces[k % RingPieces]);
-    Publish(ring, ring.Assembled, k + 1);
+  } catch (...) {
+    Publish(ring, ring.Failure, std::current_exception());
   }
 }
 
@@ -51,8 +56,14 @@ TPieceRing::~TPieceRing() {
   Assembler.join();
 }
 
-void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes) {
-  ring.Source = source;
+void StartPieceRing(TPieceRing& ring, TStream& input, const TPsdLayout& layout, const TFilmstripTail& tail,
+                    const TBandSizes& sizes) {
+  TPieceSource& source = ring.Source;
+  source.Input = &input;
+  StartChannelReaders(layout, sizes, source.Readers);
+  source.Tail = tail;
+  source.SamplesLeft = layout.Samples;
+  source.BandSamples = sizes.BandSamples;
   for (TFilmstripPiece& piece : ring.Pieces) StartFilmstripPiece(piece, sizes);
   // Every piece is full but the last, which also holds the tail; a file without pixels is one
   // piece, the tail alone.
@@ -78,7 +89,9 @@ void WritePieces(TPieceRing& ring, TOutputStream& output) {
     }
     {
       std::unique_lock<std::mutex> lock(ring.Lock);
-      ring.Changed.wait(lock, [&] { return ring.Assembled > k; });
+      ring.Changed.wait(lock, [&] { return ring.Assembled > k || ring.Failure; });
+      // Pieces are assembled in order: the failed one is this one, and those before it are written.
+      if (ring.Assembled <= k) std::rethrow_exception(ring.Failure);
     }
     WriteFilmstripPiece(output, piece);
     Publish(ring, ring.Written, k + 1);

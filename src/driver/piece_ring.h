@@ -1,12 +1,17 @@
-// The Filmstrip is assembled and written in pieces of a megabyte or so. One thread assembles them
-// (reads the channels, decodes and interleaves them) while the other writes them, through a ring
-// of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece k - RingPieces is
-// written. For a file of one piece, on one processor, or where the system gives no second thread,
-// the writing thread assembles each piece itself just before writing it: the same bytes in the
-// same order.
+// The Filmstrip is assembled and written in pieces of the write size of TBandSizes. One thread
+// assembles them (reads the channels, decodes and interleaves them) while the other writes them,
+// through a ring of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece
+// k - RingPieces is written. For a file of one piece, on one processor, or where the system gives
+// no second thread, the writing thread assembles each piece itself just before writing it: the
+// same bytes in the same order.
+//
+// A failure while assembling (a read of the document that fails) is carried to the writer, which
+// writes the pieces before the failed one and then raises it: the same file and the same report
+// whichever thread assembled.
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -15,11 +20,14 @@
 
 namespace varnholt {
 
-// Where the pieces' bytes come from: the channels, band after band, then the tail.
+// Where the pieces' bytes come from: the channels, band after band, then the tail. The ring holds
+// the readers and the tail itself, so that they outlive the assembling thread by construction:
+// the ring's destructor joins the thread before any member is destroyed. The input stream is the
+// caller's, and outlives the conversion.
 struct TPieceSource {
   TStream* Input = nullptr;
-  TChannelReaders* Readers = nullptr;
-  const TFilmstripTail* Tail = nullptr;
+  TChannelReaders Readers;
+  TFilmstripTail Tail = {};
   int64_t SamplesLeft = 0;  // samples of each channel not yet assembled
   size_t BandSamples = 0;
 };
@@ -40,15 +48,18 @@ struct TPieceRing {
   size_t Assembled = 0;  // pieces assembled so far
   size_t Written = 0;    // pieces written so far
   bool Stopped = false;  // the writer has given up: assemble no more
+  std::exception_ptr Failure;  // what ended the assembling thread before piece Assembled
 };
 
-// Allocates the pieces (EOutOfMemory when memory runs short) and, for a file of several pieces
-// where the sizes ask for it, starts the thread that assembles them. Reading ahead changes no
-// file, so this can all happen before the output is created.
-void StartPieceRing(TPieceRing& ring, const TPieceSource& source, const TBandSizes& sizes);
+// Prepares the channel readers of the layout, allocates the pieces (EOutOfMemory when memory
+// runs short) and, for a file of several pieces where the sizes ask for it, starts the thread that
+// assembles them. Reading ahead changes no file, so this can all happen before the output is
+// created.
+void StartPieceRing(TPieceRing& ring, TStream& input, const TPsdLayout& layout, const TFilmstripTail& tail,
+                    const TBandSizes& sizes);
 
 // Writes every piece in order, each once it is assembled; EWriteError when the file takes fewer
-// bytes.
+// bytes, and the assembling thread's failure once the pieces before it are written.
 void WritePieces(TPieceRing& ring, TOutputStream& output);
 
 }  // namespace varnholt

@@ -1,6 +1,6 @@
 // The Filmstrip file assembled band by band: the four channels' samples of a band interleaved
-// into pixels, gathered in pieces of a megabyte or more that are written whole, and the tail
-// behind the last pixel.
+// into pixels, gathered in pieces of at least the write size of TBandSizes that are written
+// whole, and the tail behind the last pixel.
 #pragma once
 
 #include <cstddef>

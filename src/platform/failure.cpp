@@ -36,6 +36,8 @@ void RaiseCreateError(const std::string& path, const char* file, int line) {
 
 void RaiseWriteError(const char* file, int line) { RaiseFailure("EWriteError", "Stream write error", file, line); }
 
+void RaiseReadError(const char* file, int line) { RaiseFailure("EReadError", "Stream read error", file, line); }
+
 void RaiseRangeError(const char* file, int line) { RaiseFailure("ERangeError", "Range check error", file, line); }
 
 void RaiseOutOfMemory(const char* file, int line) { RaiseFailure("EOutOfMemory", "Out of memory", file, line); }

@@ -75,20 +75,29 @@ class TPosixFileStream : public TStream {
     close(Descriptor);  // also drops the flock
   }
 
-  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override {
+  int32_t ReadAt(int64_t offset, void* destination, int32_t count) override {
     auto* bytes = static_cast<char*>(destination);
     int32_t total = 0;
     while (total < count) {
-      // pread refuses an offset beyond what the file system can address: nothing is there.
       const ssize_t got = pread(Descriptor, bytes + total, static_cast<size_t>(count - total), offset + total);
       if (got < 0 && errno == EINTR) continue;
+      // pread refuses an offset beyond what the file system can address: nothing is there.
+      if (got < 0 && errno != EINVAL) RaiseReadError();
       if (got <= 0) break;
       total += static_cast<int32_t>(got);
     }
     return total;
   }
 
+  bool ChangedSinceOpen() override {
+    struct stat status;
+    return fstat(Descriptor, &status) != 0 || status.st_size != OpenedSize ||
+           status.st_mtim.tv_sec != OpenedTime.tv_sec || status.st_mtim.tv_nsec != OpenedTime.tv_nsec;
+  }
+
   int Descriptor = -1;
+  off_t OpenedSize = 0;
+  timespec OpenedTime = {};
 
  private:
   TFileIdentity& HeldInput;
@@ -148,6 +157,8 @@ class TPosixFileSystem : public TFileSystem {
     }
     HeldInput = {status.st_dev, status.st_ino, true};
     input->Descriptor = descriptor;
+    input->OpenedSize = status.st_size;
+    input->OpenedTime = status.st_mtim;
     return input;
   }
 
@@ -162,30 +173,23 @@ class TPosixFileSystem : public TFileSystem {
 
   std::string ExpandPath(const std::string& path) override {
     if (path.empty()) return std::string();
-    std::string full = path;
-    if (path.front() != '/') {
-      char* current = getcwd(nullptr, 0);
-      if (current == nullptr) return std::string();
-      full = std::string(current) + "/" + path;
-      std::free(current);
+    // The folders are resolved as the kernel resolves them, links followed before "..": "s/.."
+    // through a link s is the folder above the link's target. The last component stays as it was
+    // given, so that a document reached through a link to it has its film beside the link.
+    const size_t cut = path.find_last_of('/');
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const bool named = !name.empty() && name != "." && name != "..";
+    const std::string folder = !named ? path : cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::unique_ptr<char, void (*)(void*)> real(realpath(folder.c_str(), nullptr), std::free);
+    if (real == nullptr) {
+      if (errno == ENOMEM) throw std::bad_alloc();
+      return std::string();
     }
-    // "." and ".." are resolved as text; links are not followed.
-    std::vector<std::string> components;
-    size_t start = 0;
-    while (start <= full.size()) {
-      size_t end = full.find('/', start);
-      if (end == std::string::npos) end = full.size();
-      const std::string component = full.substr(start, end - start);
-      if (component == "..") {
-        if (!components.empty()) components.pop_back();
-      } else if (!component.empty() && component != ".") {
-        components.push_back(component);
-      }
-      start = end + 1;
+    std::string expanded = real.get();
+    if (named || path.back() == '/') {
+      if (expanded.back() != '/') expanded += '/';
+      if (named) expanded += name;
     }
-    std::string expanded;
-    for (const std::string& component : components) expanded += "/" + component;
-    if (expanded.empty() || full.back() == '/') expanded += '/';
     return expanded;
   }
 
@@ -220,9 +224,11 @@ class TPosixFileSystem : public TFileSystem {
   // Opens the output for reading and writing, locks it and empties it; -1 when it cannot be
   // created. A file that this call creates is locked like one that existed: a second Varnholt
   // that opens it in between takes the lock first or fails to, and only the holder empties it.
-  // An empty file is not truncated: on ext4 a truncation to 0 makes the close write the whole
-  // file out to disk (the guard against zero-length files after a crash), which for a new file
-  // guards nothing and costs more than the conversion.
+  // Whether to empty it is decided under the lock: the other run may have written its whole film
+  // into the file that was new and empty when this one opened it. An empty file is not
+  // truncated: on ext4 a truncation to 0 makes the close write the whole file out to disk (the
+  // guard against zero-length files after a crash), which for a new file guards nothing and
+  // costs more than the conversion.
   int OpenOutput(const std::string& path) {
     const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
@@ -235,21 +241,34 @@ class TPosixFileSystem : public TFileSystem {
     }
     if (descriptor < 0) return -1;
     struct stat status;
-    // The held input, by whatever path or link, is never overwritten; a file with no write
-    // permission bit is read-only even to root (unless the umask made it so just now); a FIFO
-    // could hold the run forever; a file that another Varnholt holds, as its input or its output,
-    // is in use.
+    // The held input, by whatever path or link, is never overwritten, nor the file that the
+    // run's console is redirected to, where the prompts would land inside the pixels; a file
+    // with no write permission bit is read-only even to root (unless the umask made it so just
+    // now); a FIFO could hold the run forever; a file that another Varnholt holds, as its input
+    // or its output, is in use.
     const bool refused = fstat(descriptor, &status) != 0 ||
-                         (HeldInput.Held && status.st_dev == HeldInput.Device && status.st_ino == HeldInput.Inode) ||
-                         (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) || S_ISDIR(status.st_mode) ||
-                         (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                         (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
-                         fcntl(descriptor, F_SETFL, 0) != 0;
-    if (refused) {
+                         (HeldInput.Held && IsFile(status, HeldInput.Device, HeldInput.Inode)) ||
+                         IsStandardStream(status, STDIN_FILENO) || IsStandardStream(status, STDOUT_FILENO) ||
+                         (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) ||
+                         S_ISDIR(status.st_mode) || (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
+    // Under the lock, what the file holds now decides whether it is emptied.
+    struct stat locked;
+    if (refused || fstat(descriptor, &locked) != 0 ||
+        (S_ISREG(locked.st_mode) && locked.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
+        fcntl(descriptor, F_SETFL, 0) != 0) {
       close(descriptor);
       return -1;
     }
     return descriptor;
+  }
+
+  static bool IsFile(const struct stat& status, dev_t device, ino_t inode) {
+    return status.st_dev == device && status.st_ino == inode;
+  }
+
+  static bool IsStandardStream(const struct stat& status, int stream) {
+    struct stat standard;
+    return fstat(stream, &standard) == 0 && IsFile(status, standard.st_dev, standard.st_ino);
   }
 
   TFileIdentity HeldInput;

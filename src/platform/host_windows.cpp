@@ -90,21 +90,30 @@ class TWindowsFileStream : public TStream {
     if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
   }
 
-  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override {
+  int32_t ReadAt(int64_t offset, void* destination, int32_t count) override {
     auto* bytes = static_cast<char*>(destination);
     int32_t total = 0;
     while (total < count) {
-      // The offset rides in the request; ERROR_HANDLE_EOF past the end ends the read.
+      // The offset rides in the request; ERROR_HANDLE_EOF past the end ends the read, as does an
+      // offset beyond what the file system can address: nothing is there.
       OVERLAPPED at{};
       const uint64_t from = static_cast<uint64_t>(offset) + static_cast<uint64_t>(total);
       at.Offset = static_cast<DWORD>(from);
       at.OffsetHigh = static_cast<DWORD>(from >> 32);
       DWORD got = 0;
-      if (!ReadFile(File, bytes + total, static_cast<DWORD>(count - total), &got, &at) || got == 0) break;
+      if (!ReadFile(File, bytes + total, static_cast<DWORD>(count - total), &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF || error == ERROR_INVALID_PARAMETER) break;
+        RaiseReadError();
+      }
+      if (got == 0) break;
       total += static_cast<int32_t>(got);
     }
     return total;
   }
+
+  // Held without sharing, the document cannot be opened for writing by any other program.
+  bool ChangedSinceOpen() override { return false; }
 
   HANDLE File = INVALID_HANDLE_VALUE;
 };

@@ -43,6 +43,8 @@ class EFailure : public std::exception {
                                    int line = __builtin_LINE());  // EFCreateError "Cannot create file <path>"
 [[noreturn]] void RaiseWriteError(const char* file = __builtin_FILE(),
                                   int line = __builtin_LINE());  // EWriteError "Stream write error"
+[[noreturn]] void RaiseReadError(const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE());  // EReadError "Stream read error"
 [[noreturn]] void RaiseRangeError(const char* file = __builtin_FILE(),
                                   int line = __builtin_LINE());  // ERangeError "Range check error"
 [[noreturn]] void RaiseOutOfMemory(const char* file = __builtin_FILE(),
@@ -105,7 +107,7 @@ class TConsole {
 void WriteFailureReport(TConsole& console, const EFailure& failure, std::string_view moduleName);
 
 // ---------------------------------------------------------------------------------------------
-// Memory. The conversion's buffers are a megabyte or so each, from the heap, zeroed.
+// Memory. The conversion's buffers, of the sizes TBandSizes gives, come from the heap, zeroed.
 
 using TBuffer = std::vector<uint8_t>;
 
@@ -122,11 +124,15 @@ class TStream {
  public:
   virtual ~TStream() = default;
   // Copies up to count bytes from the given offset; returns how many were copied, fewer at the
-  // end of the file (none past it) and 0 on a read failure. Never raises.
-  virtual int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept = 0;
+  // end of the file (none past it). A read that fails (a failing disk, a network file system
+  // gone away) is no end of the file: EReadError "Stream read error".
+  virtual int32_t ReadAt(int64_t offset, void* destination, int32_t count) = 0;
+  // Whether the file's size or modification time differs from what it was at open: another
+  // program has written it, and what was read is of no one version of the document.
+  virtual bool ChangedSinceOpen() = 0;
 
   // ReadAt the position, which then advances by as many bytes as were copied.
-  int32_t Read(void* destination, int32_t count) noexcept;
+  int32_t Read(void* destination, int32_t count);
   // Moves the position by a signed offset. Past the end is allowed (a move beyond the largest
   // position stops there, as far past the end as any); a move before the start fails silently
   // and leaves the position as it was.
@@ -180,9 +186,11 @@ class TFileSystem {
   virtual std::unique_ptr<TStream> OpenInput(const std::string& path) = 0;
   // Creates the output file, or empties it when it exists, for writing without sharing.
   // EFCreateError "Cannot create file <path>" when it cannot be created: a missing directory, a
-  // read-only file, a directory, a FIFO, the held input by any name, a file in use.
+  // read-only file, a directory, a FIFO, the held input by any name, a file in use, the file
+  // that the run's standard input or output is.
   virtual std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) = 0;
-  // The absolute form of a path, "." and ".." resolved as text; "" when it cannot be formed.
+  // The absolute form of a path, "." and ".." resolved as the system resolves them when it opens
+  // the path; "" when it cannot be formed.
   virtual std::string ExpandPath(const std::string& path) = 0;
   // The stored name of the entry that the last component of the path names; false when there
   // is no such entry or its directory cannot be searched.

@@ -11,7 +11,7 @@ TBuffer AllocateBuffer(size_t size, const char* file, int line) {
   }
 }
 
-int32_t TStream::Read(void* destination, int32_t count) noexcept {
+int32_t TStream::Read(void* destination, int32_t count) {
   const int32_t copied = ReadAt(Offset, destination, count);
   Offset += copied;
   return copied;

@@ -1,7 +1,8 @@
-// Two runs at once onto one output name: strip.psd and strip.psb both give strip.flm. Whichever
-// creates the file holds it without sharing until it is written, so the other cannot empty it or
-// write into it: the file is always one whole Filmstrip, and a run that met it in use reports that
-// it cannot create it.
+// Two runs at once onto one output name: strip.psd and strip.psb both give strip.flm, films of
+// different sizes. Whichever creates the file holds it without sharing until it is written, so the
+// other cannot empty it or write into it, and a run that gets the file after the other has written
+// it replaces it whole: the file is always one whole Filmstrip, and a run that met it in use
+// reports that it cannot create it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,36 +16,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Filmstrip of 8 MiB, written in several pieces, over long enough for the writes of two runs to
-// overlap; under a sanitizer, which converts several times slower, 4 MiB take longer still.
+// A Filmstrip of 8 MiB from strip.psd, written in several pieces, over long enough for the writes
+// of two runs to overlap; under a sanitizer, which converts several times slower, 4 MiB take
+// longer still. strip.psb has a quarter of its rows: a shorter film written over the start of a
+// longer one would leave the longer one's end behind.
 constexpr uint32_t Rows = SanitizerBuild ? 1024 : 2048;
+constexpr uint32_t PsbRows = Rows / 4;
 constexpr uint32_t Columns = 1024;
 
 // Sample c of the pixel at row r, column k is (r + k + 50 c) mod 256, with its top bit flipped in
 // the second document: every byte of one Filmstrip differs from the other's, so a file that holds
 // pieces of both conversions differs from each. Rows are copied whole from a ramp: made a byte at
 // a time, megabytes take seconds under a sanitizer.
-std::vector<Bytes> Planes(uint8_t flip) {
+std::vector<Bytes> Planes(uint8_t flip, uint32_t rows) {
   Bytes ramp(256 + Columns);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i ^ flip);
-  std::vector<Bytes> planes(4, Bytes(size_t{Rows} * Columns));
+  std::vector<Bytes> planes(4, Bytes(size_t{rows} * Columns));
   for (uint32_t c = 0; c < 4; ++c)
-    for (uint32_t r = 0; r < Rows; ++r)
+    for (uint32_t r = 0; r < rows; ++r)
       std::memcpy(planes[c].data() + size_t{r} * Columns, ramp.data() + (r + c * 50) % 256, Columns);
   return planes;
 }
 
 // The Filmstrip of those planes with the answers 2, 1, 12: pixel (r, k) holds the four samples of
 // r + k, each row a piece of a ramp of pixels.
-Bytes Filmstrip(uint8_t flip) {
+Bytes Filmstrip(uint8_t flip, uint32_t rows) {
   Bytes ramp(4 * (256 + Columns));
   for (size_t i = 0; i < ramp.size() / 4; ++i)
     for (size_t c = 0; c < 4; ++c) ramp[4 * i + c] = static_cast<uint8_t>((i + c * 50) ^ flip);
-  Bytes file(size_t{Rows} * Columns * 4);
-  for (uint32_t r = 0; r < Rows; ++r)
+  Bytes file(size_t{rows} * Columns * 4);
+  for (uint32_t r = 0; r < rows; ++r)
     std::memcpy(file.data() + size_t{r} * Columns * 4, ramp.data() + 4 * (r % 256), size_t{Columns} * 4);
   file.insert(file.end(), {'R', 'a', 'n', 'd'});
-  AppendLong(file, Rows / 3);
+  AppendLong(file, rows / 3);
   AppendLong(file, 0);
   for (uint16_t field : {uint16_t{Columns}, uint16_t{2}, uint16_t{1}, uint16_t{12}}) AppendWord(file, field);
   file.insert(file.end(), 16, 0);
@@ -80,17 +84,18 @@ TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannot
   TPsdFixture psd;
   psd.Rows = Rows;
   psd.Columns = Columns;
-  psd.Planes = Planes(0x00);
+  psd.Planes = Planes(0x00, Rows);
   TPsdFixture psb = psd;  // the large layout, PackBits
   psb.Version = 2;
   psb.Compression = 1;
-  psb.Planes = Planes(0x80);
+  psb.Rows = PsbRows;
+  psb.Planes = Planes(0x80, PsbRows);
   const Bytes psdDocument = WritePsd(psd);
   const Bytes psbDocument = WritePsd(psb);
   WriteFileBytes((scratch.Path / "strip.psd").string(), psdDocument);
   WriteFileBytes((scratch.Path / "strip.psb").string(), psbDocument);
   psd.Planes = psb.Planes = {};  // less for each start of a run to copy
-  const Bytes films[2] = {Filmstrip(0x00), Filmstrip(0x80)};
+  const Bytes films[2] = {Filmstrip(0x00, Rows), Filmstrip(0x80, PsbRows)};
   const fs::path output = scratch.Path / "strip.flm";
   const std::string cannotCreate =
       Banner + AllPrompts + FailureReport("EFCreateError", "Cannot create file " + ProgramPath(output));

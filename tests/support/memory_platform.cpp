@@ -101,7 +101,12 @@ bool TMemoryFileSystem::FindStoredName(const std::string& path, std::string& sto
   return true;
 }
 
-int32_t TBytesStream::ReadAt(int64_t offset, void* destination, int32_t count) noexcept {
+int32_t TBytesStream::ReadAt(int64_t offset, void* destination, int32_t count) {
+  const int read = Reads++;
+  if (FailReadsAfter >= 0 && read >= FailReadsAfter) {
+    if (FailedOffset < 0) FailedOffset = offset;
+    RaiseReadError();
+  }
   const int64_t size = static_cast<int64_t>(Content.size());
   if (count <= 0 || offset < 0 || offset >= size) return 0;
   const int32_t take = static_cast<int32_t>(count < size - offset ? count : size - offset);

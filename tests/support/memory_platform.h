@@ -16,7 +16,13 @@ namespace varnholt::fixtures {
 class TBytesStream : public TStream {
  public:
   explicit TBytesStream(std::vector<uint8_t> bytes) : Content(std::move(bytes)) {}
-  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override;
+  int32_t ReadAt(int64_t offset, void* destination, int32_t count) override;
+  bool ChangedSinceOpen() override { return Changed; }
+
+  int FailReadsAfter = -1;   // after this many reads, every read fails with EReadError
+  int Reads = 0;             // reads asked so far
+  int64_t FailedOffset = -1;  // the offset of the first read that failed
+  bool Changed = false;      // what ChangedSinceOpen says
 
  private:
   std::vector<uint8_t> Content;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,22 @@ TProcessResult RunProcess(const TProcessRun& run) {
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                           const std::string& workingDirectory, long addressSpaceLimit, long fileSizeLimit) {
   return RunProcess(TProcessRun{argv, input, workingDirectory, addressSpaceLimit, fileSizeLimit, {}});
+}
+
+TProcessResult RunProcessWithPause(const TProcessRun& run, size_t firstBytes, const std::function<void()>& between) {
+  std::vector<TChild> children = {Start(run)};
+  TChild& child = children.front();
+  // The first part is small: the pipe takes it whole.
+  if (child.Input >= 0 && write(child.Input, run.Input.data(), firstBytes) == static_cast<ssize_t>(firstBytes))
+    child.Fed = firstBytes;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int unread = 1; child.Input >= 0 && std::chrono::steady_clock::now() < deadline;) {
+    if (ioctl(child.Input, FIONREAD, &unread) != 0 || unread == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  between();
+  Finish(children);
+  return child.Result;
 }
 
 std::vector<TProcessResult> RunProcessesTogether(const std::vector<TProcessRun>& runs) {

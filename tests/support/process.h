@@ -1,6 +1,7 @@
 // Runs a program with pipes on its standard streams, as a user's shell or script would.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ TProcessResult RunProcess(const TProcessRun& run);
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                           const std::string& workingDirectory = ".", long addressSpaceLimit = 0,
                           long fileSizeLimit = -1);
+
+// Feeds the first `firstBytes` of the run's input, waits until the program has read them all (for
+// at most ten seconds), calls `between` and then feeds the rest: a pause point between two
+// answers, for changing the world while the program waits.
+TProcessResult RunProcessWithPause(const TProcessRun& run, size_t firstBytes, const std::function<void()>& between);
 
 // Starts every run, waits until each is blocked reading its standard input (as far as the system
 // shows it, for at most a few seconds), then feeds all of them at once: runs that wait for their

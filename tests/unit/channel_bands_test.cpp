@@ -21,7 +21,7 @@ using fixtures::Bytes;
 class TRecordingStream : public fixtures::TBytesStream {
  public:
   using fixtures::TBytesStream::TBytesStream;
-  int32_t ReadAt(int64_t offset, void* destination, int32_t count) noexcept override {
+  int32_t ReadAt(int64_t offset, void* destination, int32_t count) override {
     Reads.emplace_back(offset, count);
     return fixtures::TBytesStream::ReadAt(offset, destination, count);
   }

@@ -21,7 +21,9 @@ class PosixLongFileName : public testing::Test {
     std::filesystem::create_directories(Root + "/Sprite Sheets/a/b");
     std::ofstream(Root + "/Sprite Sheets/hero walk.psd").put('x');
     std::ofstream(Root + "/top.psd").put('x');
+    std::ofstream(Root + "/Sprite Sheets/a/inner.psd").put('x');
     std::filesystem::create_directory_symlink("Sprite Sheets/a/b", Root + "/deep");
+    std::filesystem::create_symlink("Sprite Sheets/hero walk.psd", Root + "/linked.psd");
     std::filesystem::current_path(Root);
   }
   void TearDown() override {
@@ -39,8 +41,12 @@ TEST_F(PosixLongFileName, ResolvesOnTheRealFileSystem) {
       {"Sprite Sheets/hero walk.psd", Root + "/Sprite Sheets/hero walk.psd"},
       {Root + "/Sprite Sheets/hero walk.psd", Root + "/Sprite Sheets/hero walk.psd"},
       {"./Sprite Sheets/a/../hero walk.psd", Root + "/Sprite Sheets/hero walk.psd"},
-      // ".." is resolved as text: the link is not followed.
-      {"deep/../top.psd", Root + "/top.psd"},
+      // ".." after a linked folder is the folder above the link's target, as the kernel finds it.
+      {"deep/../inner.psd", Root + "/Sprite Sheets/a/inner.psd"},
+      {"deep/../top.psd", ""},
+      {"deep/..", Root + "/Sprite Sheets/a"},
+      // A linked file keeps its own name: its film goes beside the link.
+      {"linked.psd", Root + "/linked.psd"},
       {"Sprite Sheets/", Root + "/Sprite Sheets"},
       {"Sprite Sheets/missing.psd", ""},
       {"Sprite Sheets//hero walk.psd", "Sprite Sheets//hero walk.psd"},

@@ -1,0 +1,276 @@
+// The program against a file system that misbehaves or is shared: reads that fail, a document
+// changed while the run waits, a film written by another run while this one waits for its lock,
+// a file created between two opens, a lock that does not conflict, folders reached through links,
+// and the console redirected onto the output. Where the system must misbehave on purpose, a shim
+// is preloaded into the program (tests/shim/io_shim.cpp).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e_support.h"
+#include "support/conversion_model.h"
+
+namespace varnholt::fixtures {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shim's settings for one run: preloaded, with the given "NAME=value" entries.
+std::vector<std::string> Shim(std::vector<std::string> settings) {
+  settings.insert(settings.begin(), std::string("LD_PRELOAD=") + VARNHOLT_IO_SHIM);
+  return settings;
+}
+
+// Why the shim cannot be preloaded into the program under test; null where it can.
+const char* ShimUnavailable() {
+  if (ProgramRunsUnderWine()) return "a preloaded shim: POSIX host only";
+  if (SanitizerBuild) return "the sanitizer's own interceptors of pread, open and flock come first";
+  return nullptr;
+}
+
+TProcessRun Varnholt(const fs::path& directory, const std::string& document, const std::string& answers,
+                     std::vector<std::string> environment = {}) {
+  TProcessRun run;
+  run.Argv = ProgramCommand();
+  run.Argv.push_back(document);
+  run.Input = answers;
+  run.WorkingDirectory = directory.string();
+  run.Environment = std::move(environment);
+  return run;
+}
+
+// A raw sheet of `rows` x 256 whose samples differ from place to place and channel to channel.
+TPsdFixture Sheet(uint32_t rows, uint8_t seed) {
+  TPsdFixture psd;
+  psd.Rows = rows;
+  psd.Columns = 256;
+  for (uint8_t c = 0; c < 4; ++c) {
+    Bytes plane(size_t{rows} * 256);
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>(i * 3 + i / 256 + c * 61 + seed);
+    psd.Planes.push_back(plane);
+  }
+  return psd;
+}
+
+Bytes Film(const Bytes& document) { return ModelConversion(document, {2, 1, 12}).Filmstrip; }
+
+std::string CannotCreate(const fs::path& output) {
+  return FailureReport("EFCreateError", "Cannot create file " + ProgramPath(output));
+}
+
+const std::string ReadError = FailureReport("EReadError", "Stream read error");
+
+TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  // A film of 4 MiB: several pieces, and at least four reads of each channel.
+  const Bytes document = WritePsd(Sheet(4096, 0));
+  WriteFileBytes((scratch.Path / "art.psd").string(), document);
+  const fs::path output = scratch.Path / "art.flm";
+  const Bytes old = {'o', 'l', 'd'};
+  const Bytes film = Film(document);
+
+  // The header's read: no question, and an earlier film stays as it was.
+  WriteFileBytes(output.string(), old);
+  const TProcessResult header =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=0"})));
+  EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
+  EXPECT_EQ(header.ExitStatus, 1);
+  EXPECT_EQ(header.Signal, 0);
+  EXPECT_EQ(ReadFileBytes(output.string()), old);
+
+  // The header, three section lengths and the compression code are read; then the channels, from
+  // the first read of the first piece on: the file keeps the whole pieces written before it.
+  size_t kept = 0;
+  for (int failing : {5, 6, 9, 13, 20}) {
+    SCOPED_TRACE("reads fail after " + std::to_string(failing));
+    const TProcessResult run = RunProcess(Varnholt(
+        scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failing)})));
+    EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Signal, 0);
+    const Bytes written = ReadFileBytes(output.string());
+    ASSERT_LT(written.size(), film.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
+    EXPECT_GE(written.size(), kept);
+    kept = written.size();
+  }
+  EXPECT_GT(kept, 0u);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
+}
+
+TEST(FileSystemFaults, ADocumentTruncatedBetweenTwoAnswersIsAReadErrorAndTheFilmIsKept) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "Windows holds the document without sharing: no program can change it";
+  TScratchDirectory scratch;
+  const Bytes document = WritePsd(Sheet(64, 0));
+  const fs::path input = scratch.Path / "art.psd";
+  WriteFileBytes(input.string(), document);
+  const TProcessResult run = RunProcessWithPause(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n"), 2,
+                                                 [&] { fs::resize_file(input, document.size() / 2); });
+  EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Signal, 0);
+  // Every byte of the film is written: the rows past the new end are zeros.
+  EXPECT_EQ(fs::file_size(scratch.Path / "art.flm"), Film(document).size());
+}
+
+TEST(FileSystemFaults, AFilmWrittenWhileThisRunWaitsForItsLockIsReplacedWhole) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  const fs::path pause = scratch.Path / "pause";
+  fs::create_directory(pause);
+  const Bytes large = WritePsd(Sheet(1024, 0));  // a film of 1 MiB
+  const Bytes small = WritePsd(Sheet(1, 7));     // of 1060 bytes
+  WriteFileBytes((scratch.Path / "s.psd").string(), large);
+  WriteFileBytes((scratch.Path / "s.psb").string(), small);
+
+  // The small run creates s.flm, new and empty, and is held back before it locks it; the large
+  // run then converts whole; the small one goes on.
+  TProcessResult held;
+  std::thread later([&] {
+    held = RunProcess(
+        Varnholt(scratch.Path, "s.psb", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK=" + pause.string()})));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(pause / "paused") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool paused = fs::exists(pause / "paused");
+  const TProcessResult first = RunVarnholt({"s.psd"}, "2\n1\n12\n", scratch.Path);
+  WriteFileBytes((pause / "go").string(), {});
+  later.join();
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(first.Output, Banner + AllPrompts);
+  EXPECT_EQ(first.ExitStatus, 0);
+  EXPECT_EQ(held.Output, Banner + AllPrompts);
+  EXPECT_EQ(held.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "s.flm").string()), Film(small));
+}
+
+TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhole) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  const Bytes document = WritePsd(Sheet(2, 0));
+  WriteFileBytes((scratch.Path / "art.psd").string(), document);
+  const TProcessResult run =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_CREATE_RACE=1"})));
+  EXPECT_EQ(run.Output, Banner + AllPrompts);
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Film(document));
+}
+
+TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwritten) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  const std::vector<std::pair<const char*, void (*)(const fs::path&, const fs::path&)>> links = {
+      {"symbolic", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target.filename(), link); }},
+      {"hard", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); }},
+  };
+  for (const auto& [kind, makeLink] : links) {
+    SCOPED_TRACE(kind);
+    TScratchDirectory scratch;
+    const Bytes document = WritePsd(Sheet(2, 0));
+    WriteFileBytes((scratch.Path / "art.psd").string(), document);
+    makeLink(scratch.Path / "art.psd", scratch.Path / "art.flm");
+    const TProcessResult run =
+        RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_NO_FLOCK=1"})));
+    EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(scratch.Path / "art.flm"));
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
+  }
+}
+
+TEST(FileSystemFaults, ANewOutputHasEveryPermissionTheUmaskLeaves) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "permission bits: POSIX host only";
+  TScratchDirectory scratch;
+  WriteFileBytes((scratch.Path / "art.psd").string(), WritePsd(Sheet(2, 0)));
+  for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{027}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    fs::remove(scratch.Path / "art.flm");
+    const mode_t previous = umask(mask);  // inherited by the run
+    const TProcessResult run = RunVarnholt({"art.psd"}, "2\n1\n12\n", scratch.Path);
+    umask(previous);
+    EXPECT_EQ(run.ExitStatus, 0);
+    struct stat status;
+    ASSERT_EQ(stat((scratch.Path / "art.flm").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+  }
+}
+
+TEST(FileSystemFaults, DotDotAfterALinkedFolderIsTheFolderAboveItsTarget) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "symbolic links: POSIX host only";
+  TScratchDirectory scratch;
+  fs::create_directories(scratch.Path / "real/art/sheets");
+  fs::create_directory_symlink("real/art/sheets", scratch.Path / "s");
+  const Bytes there = WritePsd(Sheet(2, 0));
+  const Bytes here = WritePsd(Sheet(3, 9));
+  const Bytes otherFilm = {'h', 'e', 'r', 'e'};
+  WriteFileBytes((scratch.Path / "real/art/doc.psd").string(), there);
+  WriteFileBytes((scratch.Path / "doc.psd").string(), here);
+  WriteFileBytes((scratch.Path / "doc.flm").string(), otherFilm);
+  // A linked file keeps its own name: its film goes beside the link.
+  fs::create_symlink("real/art/doc.psd", scratch.Path / "linked.psd");
+
+  const TProcessResult through = RunVarnholt({"s/../doc.psd"}, "2\n1\n12\n", scratch.Path);
+  EXPECT_EQ(through.Output, Banner + AllPrompts);
+  EXPECT_EQ(through.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "real/art/doc.flm").string()), Film(there));
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "doc.flm").string()), otherFilm);
+
+  const TProcessResult linked = RunVarnholt({"linked.psd"}, "2\n1\n12\n", scratch.Path);
+  EXPECT_EQ(linked.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "linked.flm").string()), Film(there));
+}
+
+TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "a POSIX shell's redirections: POSIX host only";
+  TScratchDirectory scratch;
+  const Bytes document = WritePsd(Sheet(2, 0));
+  WriteFileBytes((scratch.Path / "art.psd").string(), document);
+  const fs::path output = scratch.Path / "art.flm";
+  const std::string program = ProgramCommand().back();
+
+  // Standard output onto the output: the shell empties the file, the run writes its text there.
+  TProcessResult run =
+      RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd > art.flm", program}, "2\n1\n12\n", scratch.Path.string());
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.ExitStatus, 1);
+  const Bytes text = ReadFileBytes(output.string());
+  EXPECT_EQ(MaskFailureAddress(std::string(text.begin(), text.end())), Banner + AllPrompts + CannotCreate(output));
+
+  // Standard input from the output: the answers stay where they are.
+  const Bytes answers = {'2', '\n', '1', '\n', '1', '2', '\n'};
+  WriteFileBytes(output.string(), answers);
+  run = RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd < art.flm", program}, "", scratch.Path.string());
+  EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(output));
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(output.string()), answers);
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
+}
+
+TEST(FileSystemFaults, LackOfMemoryBeforeTheRunStartsIsExitStatusOneNotASignal) {
+  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  TScratchDirectory scratch;
+  // An argument of 100 kB, which the start copies, under limits from where the system cannot even
+  // load the program (exit status 127, from the loader) to where the run gets as far as its report.
+  // In between lies a band where the copies, or even the raising of the failure, find no memory.
+  std::vector<std::string> command = ProgramCommand();
+  command.push_back(std::string(100000, 'x'));
+  int startFailed = 0;
+  int reported = 0;
+  for (long kibibytes = 4096; kibibytes <= 8192; kibibytes += 16) {
+    SCOPED_TRACE(std::to_string(kibibytes) + " KiB");
+    const TProcessResult run = RunProcess(command, "", scratch.Path.string(), kibibytes << 10);
+    ASSERT_EQ(run.Signal, 0);
+    if (run.ExitStatus == 127) continue;
+    ASSERT_EQ(run.ExitStatus, 1);
+    (run.Output.empty() ? startFailed : reported) += 1;
+  }
+  EXPECT_GT(startFailed, 0);
+  EXPECT_GT(reported, 0);
+}
+
+}  // namespace
+}  // namespace varnholt::fixtures
