@@ -9,6 +9,9 @@
 #include <string>
 
 #include "filmstrip/frame_dialogue.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
+#include "runtime/integer_text.h"
 #include "support/memory_platform.h"
 
 namespace {

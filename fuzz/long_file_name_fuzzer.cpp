@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/long_file_name.h"
+#include "runtime/paths.h"
 #include "support/memory_platform.h"
 
 namespace {

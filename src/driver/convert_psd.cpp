@@ -4,6 +4,7 @@
 #include "filmstrip/frame_dialogue.h"
 #include "psd/channel_bands.h"
 #include "psd/psd_layout.h"
+#include "runtime/failure.h"
 
 namespace varnholt {
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/band_sizes.h"
-#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/file_system.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 

@@ -1,5 +1,7 @@
 #include "driver/long_file_name.h"
 
+#include "runtime/paths.h"
+
 namespace varnholt {
 
 std::string ResolveLongFileName(const std::string& path, TFileSystem& fileSystem) {

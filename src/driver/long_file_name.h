@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "runtime/file_system.h"
 
 namespace varnholt {
 

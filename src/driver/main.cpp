@@ -4,7 +4,7 @@
 #include <new>
 
 #include "driver/run_program.h"
-#include "platform/platform.h"
+#include "host/host.h"
 
 namespace {
 

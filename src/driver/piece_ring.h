@@ -17,6 +17,7 @@
 
 #include "filmstrip/filmstrip_bands.h"
 #include "psd/channel_bands.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 

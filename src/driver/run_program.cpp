@@ -4,6 +4,8 @@
 
 #include "driver/convert_psd.h"
 #include "driver/long_file_name.h"
+#include "runtime/failure.h"
+#include "runtime/failure_report.h"
 
 namespace varnholt {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/band_sizes.h"
-#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/file_system.h"
 
 namespace varnholt {
 

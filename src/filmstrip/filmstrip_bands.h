@@ -8,7 +8,8 @@
 
 #include "common/band_sizes.h"
 #include "filmstrip/filmstrip_format.h"
-#include "platform/platform.h"
+#include "runtime/buffer.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "runtime/failure.h"
+#include "runtime/integer_text.h"
+
 namespace varnholt {
 
 int32_t AskNumber(TConsole& console, std::string_view prompt) {
@@ -9,7 +12,7 @@ int32_t AskNumber(TConsole& console, std::string_view prompt) {
   console.Flush();
   const std::string answer = console.ReadLine();
   int32_t value = 0;
-  if (!TextToInteger(answer, value)) RaiseFailure("EConvertError", "'" + answer + "' is not a valid integer value");
+  if (!TextToInteger(answer, value)) RaiseConvertError(answer);
   return value;
 }
 
@@ -23,7 +26,7 @@ TFilmstripTail AskFrameGeometry(TConsole& console, uint32_t rows, uint32_t colum
   const uint16_t framesPerSecond = static_cast<uint16_t>(AskNumber(console, "Enter frames per seconds: "));
   // Added in 32 bits: 65535 + 1 is 65536, not 0.
   const uint32_t slot = uint32_t{frameHeight} + uint32_t{leading};
-  if (slot == 0) RaiseFailure("EDivByZero", "Division by zero");
+  if (slot == 0) RaiseDivByZero();
   tail.FrameCount = rows / slot;
   tail.FrameHeight = frameHeight;
   tail.Leading = leading;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "filmstrip/filmstrip_format.h"
-#include "platform/platform.h"
+#include "runtime/console.h"
 
 namespace varnholt {
 

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "common/band_sizes.h"
-#include "platform/platform.h"
 #include "psd/packbits.h"
 #include "psd/psd_layout.h"
+#include "runtime/buffer.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "runtime/buffer.h"
+#include "runtime/failure.h"
 
 namespace varnholt {
 

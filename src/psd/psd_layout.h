@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/byte_order.h"
-#include "platform/platform.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 

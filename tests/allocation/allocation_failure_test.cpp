@@ -12,6 +12,11 @@
 #include <regex>
 
 #include "driver/run_program.h"
+#include "host/host.h"
+#include "runtime/console.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+#include "runtime/streams.h"
 #include "support/conversion_model.h"
 #include "support/memory_platform.h"
 

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/failure.h"
+
 namespace varnholt::fixtures {
 
 void TMemoryConsoleDevice::WriteOutput(const char* bytes, size_t count) {
   if (FailWritesAfter >= 0 && WriteSizes.size() >= static_cast<size_t>(FailWritesAfter))
-    RaiseFailure("EInOutError", "I/O error 32");
+    RaiseInOutError(32, false);
   WriteSizes.push_back(count);
   Output.append(bytes, count);
 }

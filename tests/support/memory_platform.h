@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+#include "runtime/streams.h"
 #include "support/psd_writer.h"
 
 namespace varnholt::fixtures {

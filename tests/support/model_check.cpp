@@ -1,6 +1,8 @@
 #include "support/model_check.h"
 
 #include "driver/convert_psd.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
 #include "support/memory_platform.h"
 
 namespace varnholt::fixtures {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "psd/channel_bands.h"
+#include "runtime/streams.h"
 #include "support/memory_platform.h"
 #include "support/model_check.h"
 #include "support/psd_writer.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "runtime/command_line.h"
 
 namespace varnholt {
 namespace {

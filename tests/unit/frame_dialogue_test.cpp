@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "filmstrip/frame_dialogue.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include "platform/platform.h"
+#include "host/host.h"
 
 namespace varnholt {
 namespace {

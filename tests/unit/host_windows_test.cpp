@@ -10,7 +10,11 @@
 #include <iterator>
 
 #include "driver/long_file_name.h"
-#include "platform/platform.h"
+#include "host/host.h"
+#include "runtime/failure.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 namespace {

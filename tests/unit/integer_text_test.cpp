@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/platform.h"
+#include "runtime/integer_text.h"
 
 namespace varnholt {
 namespace {

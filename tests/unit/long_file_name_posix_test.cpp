@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "driver/long_file_name.h"
+#include "host/host.h"
+#include "runtime/file_system.h"
 
 namespace varnholt {
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/long_file_name.h"
+#include "runtime/paths.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {

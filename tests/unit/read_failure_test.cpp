@@ -8,6 +8,8 @@
 
 #include "driver/convert_psd.h"
 #include "psd/psd_layout.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
 #include "support/memory_platform.h"
 #include "support/model_check.h"
 #include "support/small_documents.h"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_program.h"
+#include "runtime/console.h"
+#include "runtime/failure.h"
+#include "runtime/failure_report.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {
@@ -21,7 +24,7 @@ class TOneFailingWriteDevice : public TMemoryConsoleDevice {
  public:
   explicit TOneFailingWriteDevice(size_t failing) : Failing(failing) {}
   void WriteOutput(const char* bytes, size_t count) override {
-    if (Calls++ == Failing) RaiseFailure("EInOutError", "I/O error 32");
+    if (Calls++ == Failing) RaiseInOutError(32, false);
     TMemoryConsoleDevice::WriteOutput(bytes, count);
   }
 

@@ -1,7 +1,7 @@
 // The run-time's conversion of text to a signed 32-bit integer.
-#include <charconv>
+#include "runtime/integer_text.h"
 
-#include "platform/platform.h"
+#include <charconv>
 
 namespace varnholt {
 

@@ -16,7 +16,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/platform.h"
+#include "host/host.h"
+#include "runtime/failure.h"
+#include "runtime/paths.h"
 
 // Documents past 4 GiB, inode numbers of 64 bits and times past 2038 on 32-bit hosts too: the
 // build asks glibc for them there (_FILE_OFFSET_BITS and _TIME_BITS).
@@ -27,8 +29,9 @@ namespace varnholt {
 
 namespace {
 
-[[noreturn]] void RaiseInOutError(int errorNumber) {
-  RaiseFailure("EInOutError", InOutErrorText(errorNumber, errorNumber == ENOSPC));
+// A console read or write that failed, with the system's error number.
+[[noreturn]] void RaiseConsoleFailure(int errorNumber) {
+  RaiseInOutError(errorNumber, errorNumber == ENOSPC);
 }
 
 class TPosixConsoleDevice : public TConsoleDevice {
@@ -37,7 +40,7 @@ class TPosixConsoleDevice : public TConsoleDevice {
     while (count > 0) {
       const ssize_t written = write(STDOUT_FILENO, bytes, count);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) RaiseInOutError(written < 0 ? errno : ENOSPC);
+      if (written <= 0) RaiseConsoleFailure(written < 0 ? errno : ENOSPC);
       bytes += written;
       count -= static_cast<size_t>(written);
     }
@@ -47,7 +50,7 @@ class TPosixConsoleDevice : public TConsoleDevice {
     for (;;) {
       const ssize_t got = read(STDIN_FILENO, bytes, count);
       if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) RaiseInOutError(errno);
+      if (errno != EINTR) RaiseConsoleFailure(errno);
     }
   }
 

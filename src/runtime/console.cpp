@@ -1,7 +1,7 @@
 // The console text channels: standard output through a 128-byte buffer, standard input by lines.
-#include <cstring>
+#include "runtime/console.h"
 
-#include "platform/platform.h"
+#include <cstring>
 
 namespace varnholt {
 

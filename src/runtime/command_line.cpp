@@ -1,5 +1,5 @@
 // The Windows run-time's way of cutting a command line into arguments.
-#include "platform/platform.h"
+#include "runtime/command_line.h"
 
 namespace varnholt {
 

@@ -1,5 +1,5 @@
 // Path routines of the run-time: directory part and extension change, over a host's path syntax.
-#include "platform/platform.h"
+#include "runtime/paths.h"
 
 namespace varnholt {
 

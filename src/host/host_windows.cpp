@@ -6,15 +6,18 @@
 #include <bit>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "host/host.h"
+#include "runtime/command_line.h"
+#include "runtime/failure.h"
+#include "runtime/paths.h"
 
 namespace varnholt {
 
 namespace {
 
-[[noreturn]] void RaiseInOutError(DWORD errorCode) {
-  RaiseFailure("EInOutError", InOutErrorText(static_cast<int>(errorCode),
-                                              errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL));
+// A console read or write that failed, with the system's error code.
+[[noreturn]] void RaiseConsoleFailure(DWORD errorCode) {
+  RaiseInOutError(static_cast<int>(errorCode), errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL);
 }
 
 class TWindowsConsoleDevice : public TConsoleDevice {
@@ -24,9 +27,9 @@ class TWindowsConsoleDevice : public TConsoleDevice {
     while (count > 0) {
       const DWORD chunk = count < 0x10000 ? static_cast<DWORD>(count) : 0x10000;
       DWORD written = 0;
-      if (!WriteFile(output, bytes, chunk, &written, nullptr)) RaiseInOutError(GetLastError());
+      if (!WriteFile(output, bytes, chunk, &written, nullptr)) RaiseConsoleFailure(GetLastError());
       // A device that takes nothing without an error is as full as a disk can be.
-      if (written == 0) RaiseInOutError(ERROR_DISK_FULL);
+      if (written == 0) RaiseConsoleFailure(ERROR_DISK_FULL);
       bytes += written;
       count -= written;
     }
@@ -39,7 +42,7 @@ class TWindowsConsoleDevice : public TConsoleDevice {
     const DWORD error = GetLastError();
     // A pipe whose writer has closed its end is the end of the input, not a failure.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    RaiseInOutError(error);
+    RaiseConsoleFailure(error);
   }
 
   bool OutputIsConsole() override {
