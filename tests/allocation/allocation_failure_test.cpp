@@ -17,6 +17,7 @@
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/streams.h"
+#include "support/console_text.h"
 #include "support/conversion_model.h"
 #include "support/memory_platform.h"
 
@@ -49,10 +50,6 @@ namespace fs = std::filesystem;
 
 const Bytes EarlierFile = {'a', 'n', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 's', 't', 'r', 'i', 'p'};
 const TBandSizes SmallPieces = {64, 100, 1000};  // 3552 samples: 14 pieces of 1024 bytes
-const std::string Banner =
-    "Varnholt 0.1\r\nPSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers\r\n\r\n";
-const std::string Prompts =
-    "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
 // Passes everything to another file system; the output it creates is written uncounted, so that
 // the in-memory double's own growth never fails.
@@ -142,7 +139,7 @@ void ExpectEveryAllocationFailureLeavesAWholeFileOrTheEarlierOne(const Bytes& do
     writeFile(outputPath, EarlierFile);
     const TOutcome outcome = RunFailingAllocation(n, inputPath, files);
     if (outcome.ExitStatus == 0) {
-      EXPECT_EQ(outcome.Console, Banner + Prompts);
+      EXPECT_EQ(outcome.Console, Banner + AllPrompts);
       EXPECT_TRUE(readFile(outputPath) == model.Filmstrip) << "the file is not the whole Filmstrip";
     } else {
       std::smatch match;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_text.h"
 #include "support/process.h"
 #include "support/psd_writer.h"
 
@@ -100,16 +101,6 @@ inline std::string MaskFailureAddress(std::string output) {
   if (address.find_first_not_of("0123456789ABCDEF") != std::string::npos) return output;
   return output.replace(at + 4, 8, "########");
 }
-
-inline const std::string Banner =
-    "Varnholt 0.1\r\nPSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers\r\n\r\n";
-
-// The usage text that follows the banner when no document is named.
-inline const std::string UsageText = "  USAGE: \r\n    Varnholt <file.psd|file.psb>\r\n";
-
-// The three prompts of a dialogue answered in full, as they stand on standard output.
-inline const std::string AllPrompts =
-    "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
 // Whether this build, and so the program under test, runs under AddressSanitizer or
 // ThreadSanitizer: several times slower, and with shadow memory that maps terabytes of address

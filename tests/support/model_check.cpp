@@ -54,13 +54,13 @@ std::string ConversionDifference(const Bytes& document, const TModelAnswers& ans
     case TModelOutcome::Failed:
       if (run.Failure != expected.FailureClass + ": " + expected.FailureMessage)
         return expected.FailureClass + ": " + expected.FailureMessage + " expected, got " + failed;
-      if (run.Console != (expected.AskedQuestions ? DialoguePrompts : ""))
+      if (run.Console != (expected.AskedQuestions ? AllPrompts : ""))
         return "console before the failure shows: " + run.Console;
       if (!run.Saves.empty()) return "a failed conversion touched the output";
       return "";
     case TModelOutcome::Saved:
       if (!run.Failure.empty()) return "a conversion failed with " + failed;
-      if (run.Console != DialoguePrompts) return "console of a conversion shows: " + run.Console;
+      if (run.Console != AllPrompts) return "console of a conversion shows: " + run.Console;
       if (run.Saves != std::vector<std::string>{ConversionOutputPath}) return "not exactly one output created";
       if (run.Output != expected.Filmstrip) return "Filmstrip bytes differ";
       return "";

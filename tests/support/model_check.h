@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "common/band_sizes.h"
+#include "support/console_text.h"
 #include "support/conversion_model.h"
 
 namespace varnholt::fixtures {
-
-inline const std::string DialoguePrompts =
-    "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
 inline const std::string ConversionOutputPath = "/work/sheet.flm";
 

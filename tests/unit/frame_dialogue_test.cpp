@@ -6,16 +6,16 @@
 #include "filmstrip/frame_dialogue.h"
 #include "runtime/console.h"
 #include "runtime/failure.h"
+#include "support/console_text.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {
 namespace {
 
+using fixtures::AllPrompts;
 using fixtures::Bytes;
 using fixtures::TMemoryConsoleDevice;
 
-const std::string Prompts =
-    "Enter cursor frame height: Enter cursor leading frame height: Enter frames per seconds: ";
 
 Bytes TailBytes(const TFilmstripTail& tail) {
   Bytes bytes(sizeof tail);
@@ -86,7 +86,7 @@ TEST(AskFrameGeometry, BuildsTheTailFromTheAnswers) {
     const TFilmstripTail tail = AskFrameGeometry(console, test.Rows, test.Columns);
     console.WritePending();
     EXPECT_EQ(TailBytes(tail), test.Tail) << test.Name;
-    EXPECT_EQ(device.Output, Prompts) << test.Name;
+    EXPECT_EQ(device.Output, AllPrompts) << test.Name;
   }
 }
 
@@ -109,11 +109,11 @@ TEST(AskFrameGeometry, FailsOnTheFirstBadAnswerAndOnAZeroFrameSlot) {
       {"an empty line", "\n2\n12\n", first, "EConvertError", "'' is not a valid integer value"},
       {"no input at all", "", first, "EConvertError", "'' is not a valid integer value"},
       {"input ends after one answer", "30\n", second, "EConvertError", "'' is not a valid integer value"},
-      {"a bad third answer", "30\r\n2\r\n2147483648\r\n", Prompts, "EConvertError",
+      {"a bad third answer", "30\r\n2\r\n2147483648\r\n", AllPrompts, "EConvertError",
        "'2147483648' is not a valid integer value"},
-      {"0 and 0", "0\n0\n12\n", Prompts, "EDivByZero", "Division by zero"},
-      {"65536 and 0", "65536\n0\n12\n", Prompts, "EDivByZero", "Division by zero"},
-      {"a bad third answer before a zero slot", "-65536\n$10000\nnone\n", Prompts, "EConvertError",
+      {"0 and 0", "0\n0\n12\n", AllPrompts, "EDivByZero", "Division by zero"},
+      {"65536 and 0", "65536\n0\n12\n", AllPrompts, "EDivByZero", "Division by zero"},
+      {"a bad third answer before a zero slot", "-65536\n$10000\nnone\n", AllPrompts, "EConvertError",
        "'none' is not a valid integer value"},
   };
   for (const TFailureCase& test : cases) {

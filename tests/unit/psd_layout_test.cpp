@@ -231,7 +231,7 @@ TEST(PsdLayout, VersionTwoReadsTheLargeLayoutAndEveryOtherVersionThePsdLayout) {
     std::string Output;  // the console: prompts, or a refusal
     Bytes Pixel;         // the pixel written, when one is
   };
-  const std::string prompts = fixtures::DialoguePrompts;
+  const std::string prompts = fixtures::AllPrompts;
   const TCase cases[] = {
       {"PSB, empty layer section", 2, 0, {}, {}, prompts, pixel},
       {"PSB, a layer section of 9 bytes", 2, 0, Bytes(9, 0xC3), {}, prompts, pixel},
@@ -339,7 +339,7 @@ TEST(RowByteCounts, ChannelsLongerThanThirtyTwoBitsFailBeforeAnyQuestion) {
     const TConversionRun run = Convert(file);
     EXPECT_EQ(run.Failure, fails ? "ERangeError: Range check error" : "");
     EXPECT_EQ(run.Asked, !fails);
-    EXPECT_EQ(run.Console, fails ? "" : fixtures::DialoguePrompts);
+    EXPECT_EQ(run.Console, fails ? "" : fixtures::AllPrompts);
   }
 }
 

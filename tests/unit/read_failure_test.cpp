@@ -105,7 +105,7 @@ TEST(ReadFailure, EachReadOfAConversionThatFailsEndsInAReadError) {
         EXPECT_TRUE(run.Saves.empty());
         continue;
       }
-      EXPECT_EQ(run.Console, DialoguePrompts);
+      EXPECT_EQ(run.Console, AllPrompts);
       ASSERT_EQ(run.Saves, std::vector<std::string>{ConversionOutputPath});
       // The pieces before the failed one, whole, and nothing after them.
       ASSERT_EQ(run.Output.size() % PieceBytes, 0u);
@@ -129,7 +129,7 @@ TEST(ReadFailure, ADocumentChangedDuringTheRunKeepsItsFilmAndEndsInAReadError) {
   const TRun changed = Convert(document, -1, true);
   ASSERT_EQ(unchanged.Failure, "");
   EXPECT_EQ(changed.Failure, "EReadError: Stream read error");
-  EXPECT_EQ(changed.Console, DialoguePrompts);
+  EXPECT_EQ(changed.Console, AllPrompts);
   EXPECT_EQ(changed.Output, unchanged.Output);
   EXPECT_FALSE(changed.LeftOpen);
 }

@@ -6,18 +6,18 @@
 #include "runtime/console.h"
 #include "runtime/failure.h"
 #include "runtime/failure_report.h"
+#include "support/console_text.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {
 namespace {
 
+using fixtures::Banner;
 using fixtures::TMemoryConsoleDevice;
 using fixtures::TMemoryFileSystem;
+using fixtures::UsageText;
 using fixtures::WindowsPathSyntax;
 
-const std::string Banner =
-    "Varnholt 0.1\r\nPSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers\r\n\r\n";
-const std::string Usage = "  USAGE: \r\n    Varnholt <file.psd|file.psb>\r\n";
 
 // A console whose one write, counted from 0, fails; the writes before and after it go through.
 class TOneFailingWriteDevice : public TMemoryConsoleDevice {
@@ -86,10 +86,10 @@ TEST(RunProgram, WritesBannerAndUsageAtTheEndOfARunOnAPipe) {
   TConsole console(device);
   TMemoryFileSystem fileSystem;
   EXPECT_EQ(RunProgram({}, "varnholt", console, fileSystem), 0);
-  EXPECT_EQ(device.Output, Banner + Usage);
+  EXPECT_EQ(device.Output, Banner + UsageText);
   // On a pipe the five lines wait in the buffer: 128 bytes are written when it fills, the rest
   // at the end of the run.
-  EXPECT_EQ(device.WriteSizes, (std::vector<size_t>{128, Banner.size() + Usage.size() - 128}));
+  EXPECT_EQ(device.WriteSizes, (std::vector<size_t>{128, Banner.size() + UsageText.size() - 128}));
 }
 
 TEST(RunProgram, OpensOnlyTheLastArgumentAndReleasesIt) {
