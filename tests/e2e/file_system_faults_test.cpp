@@ -27,6 +27,8 @@ std::vector<std::string> Shim(std::vector<std::string> settings) {
 const char* ShimUnavailable() {
   if (ProgramRunsUnderWine()) return "a preloaded shim: POSIX host only";
   if (SanitizerBuild) return "the sanitizer's own interceptors of pread, open and flock come first";
+  if (ProgramRunsThroughALauncher())
+    return "the shim is built for this machine: a launcher would take it in, or its loader refuse it, not the program";
   return nullptr;
 }
 
