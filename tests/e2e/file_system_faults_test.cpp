@@ -252,8 +252,10 @@ TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
 }
 
 TEST(FileSystemFaults, LackOfMemoryBeforeTheRunStartsIsExitStatusOneNotASignal) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
+  if (ProgramRunsThroughALauncher())
+    GTEST_SKIP() << "a loader started as a command is what runs short here first: glibc's leaves its allocation "
+                    "for thread-local storage unchecked and faults at some limits before the program begins";
   TScratchDirectory scratch;
   // An argument of 100 kB, which the start copies, under limits from where the system cannot even
   // load the program (exit status 127, from the loader) to where the run gets as far as its report.
