@@ -47,6 +47,11 @@ inline bool ProgramRunsUnderQemu() {
   return std::filesystem::path(ProgramCommand().front()).filename().string().starts_with("qemu-");
 }
 
+// Whether the program under test is started by a launcher (Wine, qemu-user, the loader of another
+// architecture) rather than by this machine's kernel and loader: what is preloaded into the run, and
+// what happens at its very start, belong to the launcher then.
+inline bool ProgramRunsThroughALauncher() { return ProgramCommand().size() > 1; }
+
 // A path of the build machine as Wine's programs see it: on drive Z:, which maps the root.
 inline std::string WinePath(const std::filesystem::path& path) {
   std::string windows = "Z:" + std::filesystem::absolute(path).lexically_normal().string();

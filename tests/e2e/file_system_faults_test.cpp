@@ -27,6 +27,8 @@ std::vector<std::string> Shim(std::vector<std::string> settings) {
 const char* ShimUnavailable() {
   if (ProgramRunsUnderWine()) return "a preloaded shim: POSIX host only";
   if (SanitizerBuild) return "the sanitizer's own interceptors of pread, open and flock come first";
+  if (ProgramRunsThroughALauncher())
+    return "the shim is built for this machine: a launcher would take it in, or its loader refuse it, not the program";
   return nullptr;
 }
 
@@ -229,11 +231,15 @@ TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
   const Bytes document = WritePsd(Sheet(2, 0));
   WriteFileBytes((scratch.Path / "art.psd").string(), document);
   const fs::path output = scratch.Path / "art.flm";
-  const std::string program = ProgramCommand().back();
+  // The program with its launcher, if any, started by a shell that redirects one of its streams.
+  const auto redirected = [](const std::string& script) {
+    std::vector<std::string> command = {"/bin/sh", "-c", script, "sh"};
+    for (const std::string& word : ProgramCommand()) command.push_back(word);
+    return command;
+  };
 
   // Standard output onto the output: the shell empties the file, the run writes its text there.
-  TProcessResult run =
-      RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd > art.flm", program}, "2\n1\n12\n", scratch.Path.string());
+  TProcessResult run = RunProcess(redirected("exec \"$@\" art.psd > art.flm"), "2\n1\n12\n", scratch.Path.string());
   EXPECT_EQ(run.Output, "");
   EXPECT_EQ(run.ExitStatus, 1);
   const Bytes text = ReadFileBytes(output.string());
@@ -242,7 +248,7 @@ TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
   // Standard input from the output: the answers stay where they are.
   const Bytes answers = {'2', '\n', '1', '\n', '1', '2', '\n'};
   WriteFileBytes(output.string(), answers);
-  run = RunProcess({"/bin/sh", "-c", "exec \"$0\" art.psd < art.flm", program}, "", scratch.Path.string());
+  run = RunProcess(redirected("exec \"$@\" art.psd < art.flm"), "", scratch.Path.string());
   EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(output));
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_EQ(ReadFileBytes(output.string()), answers);
@@ -250,8 +256,10 @@ TEST(FileSystemFaults, TheFileOfTheConsoleIsNeverTheOutput) {
 }
 
 TEST(FileSystemFaults, LackOfMemoryBeforeTheRunStartsIsExitStatusOneNotASignal) {
-  if (SanitizerBuild) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  if (ProgramRunsUnderWine()) GTEST_SKIP() << "address space limit: POSIX host only";
+  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
+  if (ProgramRunsThroughALauncher())
+    GTEST_SKIP() << "a loader started as a command is what runs short here first: glibc's leaves its allocation "
+                    "for thread-local storage unchecked and faults at some limits before the program begins";
   TScratchDirectory scratch;
   // An argument of 100 kB, which the start copies, under limits from where the system cannot even
   // load the program (exit status 127, from the loader) to where the run gets as far as its report.
