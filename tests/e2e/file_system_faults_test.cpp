@@ -64,6 +64,8 @@ std::string CannotCreate(const fs::path& output) {
 
 const std::string ReadError = FailureReport("EReadError", "Stream read error");
 
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) {
   if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
@@ -156,11 +158,14 @@ TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhol
   TScratchDirectory scratch;
   const Bytes document = WritePsd(Sheet(2, 0));
   WriteFileBytes((scratch.Path / "art.psd").string(), document);
-  const TProcessResult run =
-      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_CREATE_RACE=1"})));
+  const fs::path log = scratch.Path / "shim.log";
+  const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                                                 Shim({"VARNHOLT_SHIM_CREATE_RACE=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
   EXPECT_EQ(run.Output, Banner + AllPrompts);
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Film(document));
+  // The other program's file was there: this run met the race, and converted over it.
+  EXPECT_EQ(Text(ReadFileBytes(log.string())), "create race\n");
 }
 
 TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwritten) {
@@ -175,11 +180,14 @@ TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwr
     const Bytes document = WritePsd(Sheet(2, 0));
     WriteFileBytes((scratch.Path / "art.psd").string(), document);
     makeLink(scratch.Path / "art.psd", scratch.Path / "art.flm");
-    const TProcessResult run =
-        RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_NO_FLOCK=1"})));
+    const fs::path log = scratch.Path / "shim.log";
+    const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                                                   Shim({"VARNHOLT_SHIM_NO_FLOCK=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
     EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(scratch.Path / "art.flm"));
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
+    // The input's lock was not taken: only the guard of the held input's identity refused.
+    EXPECT_EQ(Text(ReadFileBytes(log.string())), "no flock\n");
   }
 }
 

@@ -7,6 +7,8 @@
 //                                      waits until d/go exists
 //   VARNHOLT_SHIM_CREATE_RACE=1        an exclusive create first finds the file made by another
 //                                      program, holding 5000 bytes
+//   VARNHOLT_SHIM_LOG=file             each fault made, one line a fault ("no flock", "create
+//                                      race"), so that a test knows the shim was in the program
 // The real calls are made as system calls, so that nothing depends on which library comes next.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +33,17 @@ int RealOpen(const char* path, int flags, mode_t mode) {
   return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
+// Appends the fault's line to the log, where one is asked for.
+void Note(const char* fault) {
+  const char* log = std::getenv("VARNHOLT_SHIM_LOG");
+  if (log == nullptr) return;
+  const int file = RealOpen(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (file < 0) return;
+  const std::string line = std::string(fault) + "\n";
+  if (write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(125);
+  close(file);
+}
+
 bool Exists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0;
@@ -44,6 +57,7 @@ int Open(const char* path, int flags, va_list arguments) {
       const std::string bytes(5000, 'Z');
       if (write(other, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(125);
       close(other);
+      Note("create race");
     }
   }
   return RealOpen(path, flags, mode);
@@ -71,7 +85,10 @@ ssize_t pread64(int descriptor, void* buffer, size_t count, off_t offset) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 int flock(int descriptor, int operation) {
-  if (Setting("VARNHOLT_SHIM_NO_FLOCK") == 1) return 0;
+  if (Setting("VARNHOLT_SHIM_NO_FLOCK") == 1) {
+    Note("no flock");
+    return 0;
+  }
   const char* pause = std::getenv("VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK");
   if (pause != nullptr && (fcntl(descriptor, F_GETFL) & O_ACCMODE) != O_RDONLY) {
     const std::string folder = pause;
