@@ -9,11 +9,15 @@ namespace varnholt::fixtures {
 
 TConversionRun RunConversion(const Bytes& document, const std::string& answers, const TBandSizes& sizes,
                              size_t diskRoom) {
+  TBytesStream input(document);
+  return RunConversion(input, answers, sizes, diskRoom);
+}
+
+TConversionRun RunConversion(TStream& input, const std::string& answers, const TBandSizes& sizes, size_t diskRoom) {
   TMemoryConsoleDevice device(answers);
   TConsole console(device);
   TMemoryFileSystem fileSystem;
   fileSystem.DiskRoom = diskRoom;
-  TBytesStream input(document);
   TConversionRun run;
   try {
     ConvertPsd(input, ConversionOutputPath, console, fileSystem, sizes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/band_sizes.h"
+#include "runtime/streams.h"
 #include "support/console_text.h"
 #include "support/conversion_model.h"
 
@@ -31,6 +32,9 @@ struct TConversionRun {
 // ConversionOutputPath on a disk with room for `diskRoom` bytes.
 TConversionRun RunConversion(const Bytes& document, const std::string& answers = "2\n1\n12\n",
                              const TBandSizes& sizes = TBandSizes{}, size_t diskRoom = SIZE_MAX);
+// The same, reading the document from the given stream.
+TConversionRun RunConversion(TStream& input, const std::string& answers, const TBandSizes& sizes,
+                             size_t diskRoom = SIZE_MAX);
 
 // What differs between ConvertPsd, working in pieces of the given sizes, and the model for the
 // document; empty when nothing does. A document whose Filmstrip would exceed sizeLimit bytes is

@@ -6,10 +6,7 @@
 
 #include <thread>
 
-#include "driver/convert_psd.h"
 #include "psd/psd_layout.h"
-#include "runtime/console.h"
-#include "runtime/failure.h"
 #include "support/memory_platform.h"
 #include "support/model_check.h"
 #include "support/small_documents.h"
@@ -33,35 +30,18 @@ class TWatchedStream : public TBytesStream {
   std::thread::id FailingThread;
 };
 
-struct TRun {
-  std::string Failure;  // "<class>: <message>", or empty
-  std::string Console;
-  std::vector<std::string> Saves;
-  Bytes Output;
-  bool LeftOpen = false;
+struct TRun : TConversionRun {
   int Reads = 0;
   int64_t FailedOffset = -1;
   std::thread::id FailingThread;
 };
 
 TRun Convert(const Bytes& document, int failReadsAfter, bool changed = false, const TBandSizes& sizes = Tiny) {
-  TMemoryConsoleDevice device("2\n1\n12\n");
-  TConsole console(device);
-  TMemoryFileSystem fileSystem;
   TWatchedStream input(document);
   input.FailReadsAfter = failReadsAfter;
   input.Changed = changed;
   TRun run;
-  try {
-    ConvertPsd(input, ConversionOutputPath, console, fileSystem, sizes);
-  } catch (const EFailure& failure) {
-    run.Failure = std::string(failure.ClassName) + ": " + failure.Message;
-  }
-  console.WritePending();
-  run.Console = device.Output;
-  run.Saves = fileSystem.Saves;
-  run.Output = fileSystem.Files[ConversionOutputPath];
-  run.LeftOpen = fileSystem.OutputOpen;
+  static_cast<TConversionRun&>(run) = RunConversion(input, "2\n1\n12\n", sizes);
   run.Reads = input.Reads;
   run.FailedOffset = input.FailedOffset;
   run.FailingThread = input.FailingThread;
