@@ -90,7 +90,8 @@ void DecodePackBitsAllLiteral(benchmark::State& state) { Decode(state, NoisePlan
 void InterleaveBand(benchmark::State& state) {
   const Bytes& plane = SpritePlane();
   constexpr size_t Band = varnholt::TBandSizes{}.BandSamples;
-  const uint8_t* const strips[4] = {plane.data(), plane.data() + Band, plane.data() + 2 * Band, plane.data() + 3 * Band};
+  const uint8_t* const strips[4] = {plane.data(), plane.data() + Band, plane.data() + 2 * Band,
+                                    plane.data() + 3 * Band};
   Bytes pixels(4 * Band, 0);
   for (auto _ : state) {
     varnholt::InterleaveBand(strips, Band, pixels.data());

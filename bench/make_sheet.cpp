@@ -31,7 +31,8 @@ void WriteRawSheet(const TPsdFixture& psd, const char* path) {
     const auto band = varnholt::bench::SpriteSheetRows(psd.Columns, first, rows);
     for (std::streamoff channel = 0; channel < 4; ++channel) {
       out.seekp(static_cast<std::streamoff>(head.size()) + channel * planeBytes + std::streamoff{first} * psd.Columns);
-      out.write(reinterpret_cast<const char*>(band[channel].data()), static_cast<std::streamsize>(band[channel].size()));
+      out.write(reinterpret_cast<const char*>(band[channel].data()),
+                static_cast<std::streamsize>(band[channel].size()));
     }
   }
   if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + path);

@@ -36,7 +36,7 @@ std::vector<std::vector<uint8_t>> SpriteSheetRows(uint32_t columns, uint32_t fir
       const double rx = 34 + 4 * std::sin(phase * 2);
       const double ry = 40;
       const double body = std::hypot((u - cx) / rx, (v - cy) / ry);  // 1 on the outline
-      const double edge = (1 - body) * std::min(rx, ry);               // pixels inside the edge
+      const double edge = (1 - body) * std::min(rx, ry);             // pixels inside the edge
       const double shadow = std::hypot((u - 64) / 40, (v - 112) / 8);
 
       int r = 0, g = 0, b = 0, a = 0;

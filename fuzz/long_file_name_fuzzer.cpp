@@ -83,7 +83,9 @@ void Expect(bool holds, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = Lines(std::string_view(reinterpret_cast<const char*>(data), size));
   if (lines.size() < 3) return 0;
-  const TPathSyntax& syntax = lines[0] == "W" ? WindowsPathSyntax : lines[0] == "D" ? DoubleBytePathSyntax : PosixPathSyntax;
+  const TPathSyntax& syntax = lines[0] == "W"   ? WindowsPathSyntax
+                              : lines[0] == "D" ? DoubleBytePathSyntax
+                                                : PosixPathSyntax;
   fixtures::TMemoryFileSystem fileSystem(syntax);
   fileSystem.CurrentDirectory = lines[1];
   const std::string& path = lines[2];

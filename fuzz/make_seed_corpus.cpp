@@ -71,7 +71,8 @@ void ConvertSeeds() {
   rows.Columns = 3;
   rows.Compression = 1;
   rows.Channels = 4;
-  rows.Planes = {{0x41, 0x41, 0x41, 0x42, 0x43, 0x44}, FilledPlane(2, 3, 7), FilledPlane(2, 3, 8), FilledPlane(2, 3, 255)};
+  rows.Planes = {
+      {0x41, 0x41, 0x41, 0x42, 0x43, 0x44}, FilledPlane(2, 3, 7), FilledPlane(2, 3, 8), FilledPlane(2, 3, 255)};
   SeedDocument("rle-2x3.psd", WritePsd(rows));
 
   TPsdFixture zip = dot;
@@ -154,7 +155,7 @@ void PackBitsSeeds() {
 }
 
 void IntegerSeeds() {
-  const char* answers[] = {"32",  "  32",  "32 ",        "",           "$20",         "x20",        "0x20",
+  const char* answers[] = {"32",   "  32", "32 ",        "",           "$20",         "x20",        "0x20",
                            "-$20", "+7",   "-1",         "2147483648", "-2147483648", "4294967295", "$FFFFFFFF",
                            "012",  "\t5",  "0X000000FF", "$123456789", "-",           "0x"};
   int n = 0;

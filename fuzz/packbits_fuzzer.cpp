@@ -4,9 +4,9 @@
 // caught by AddressSanitizer; the destination lies between guard bytes, and its every byte, guards
 // included, must come out as the byte-by-byte model decodes it. The same source decoded in pieces,
 // into bands, with the decoder's state carried from call to call, must give the same bytes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (written < room && !varnholt::PackBitsFinished(decoder)) {
     size_t took = 0;
     const size_t offer = std::min(piece, source.size() - taken);
-    const size_t produced = varnholt::DecodePackBits(decoder, source.data() + taken, offer,
-                                                     banded.data() + Guard + written, std::min(band, room - written), took);
+    const size_t produced = varnholt::DecodePackBits(
+        decoder, source.data() + taken, offer, banded.data() + Guard + written, std::min(band, room - written), took);
     if (took > offer || produced > std::min(band, room - written)) {
       std::fprintf(stderr, "DecodePackBits went beyond what it was given\n");
       std::abort();

@@ -46,9 +46,9 @@ struct TPieceRing {
 
   std::mutex Lock;  // guards the three below
   std::condition_variable Changed;
-  size_t Assembled = 0;  // pieces assembled so far
-  size_t Written = 0;    // pieces written so far
-  bool Stopped = false;  // the writer has given up: assemble no more
+  size_t Assembled = 0;        // pieces assembled so far
+  size_t Written = 0;          // pieces written so far
+  bool Stopped = false;        // the writer has given up: assemble no more
   std::exception_ptr Failure;  // what ended the assembling thread before piece Assembled
 };
 

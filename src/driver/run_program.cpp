@@ -23,7 +23,8 @@ void ReportFailure(TConsole& console, const EFailure& failure, std::string_view 
   }
 }
 
-int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem, const TBandSizes& sizes) {
+int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem,
+        const TBandSizes& sizes) {
   console.WriteLine("Varnholt " VARNHOLT_VERSION);
   console.WriteLine("PSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers");
   console.WriteLine("");

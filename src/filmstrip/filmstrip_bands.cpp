@@ -38,7 +38,8 @@ void InterleaveBand(const uint8_t* const (&bands)[4], size_t count, uint8_t* pix
         __builtin_shufflevector(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
     const TVector quarters[4] = {
         __builtin_shufflevector(redGreenLow, blueAlphaLow, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23),
-        __builtin_shufflevector(redGreenLow, blueAlphaLow, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31),
+        __builtin_shufflevector(redGreenLow, blueAlphaLow, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30,
+                                31),
         __builtin_shufflevector(redGreenHigh, blueAlphaHigh, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23),
         __builtin_shufflevector(redGreenHigh, blueAlphaHigh, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30,
                                 31),

@@ -10,8 +10,8 @@ namespace varnholt {
 
 // The tail record in its file form: numbers are big-endian fields.
 struct TFilmstripTail {
-  char Signature[4];                 // "Rand"
-  TBigEndian<uint32_t> FrameCount;   // whole frame slots in the strip: Rows / (FrameHeight + Leading)
+  char Signature[4];                // "Rand"
+  TBigEndian<uint32_t> FrameCount;  // whole frame slots in the strip: Rows / (FrameHeight + Leading)
   TBigEndian<uint16_t> Reserved1;
   TBigEndian<uint16_t> Reserved2;
   TBigEndian<uint16_t> Width;        // Columns modulo 65536

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "host/host.h"
 #include "runtime/failure.h"
@@ -30,9 +30,7 @@ namespace varnholt {
 namespace {
 
 // A console read or write that failed, with the system's error number.
-[[noreturn]] void RaiseConsoleFailure(int errorNumber) {
-  RaiseInOutError(errorNumber, errorNumber == ENOSPC);
-}
+[[noreturn]] void RaiseConsoleFailure(int errorNumber) { RaiseInOutError(errorNumber, errorNumber == ENOSPC); }
 
 class TPosixConsoleDevice : public TConsoleDevice {
  public:

@@ -11,7 +11,8 @@ namespace {
 // channel ends where the file ends; a PackBits block is as long as its row counts say, and the
 // bytes that the file no longer holds are zeros, decoded like any others.
 bool ReadAheadChannel(TStream& input, TChannelReader& reader) {
-  const size_t want = static_cast<size_t>(std::min<int64_t>(reader.UnreadBytes, static_cast<int64_t>(reader.ReadAhead.size())));
+  const size_t want =
+      static_cast<size_t>(std::min<int64_t>(reader.UnreadBytes, static_cast<int64_t>(reader.ReadAhead.size())));
   if (want == 0 || (reader.FileEnded && !reader.Packed)) return false;
   const int32_t wanted = static_cast<int32_t>(want);
   const int32_t got = reader.FileEnded ? 0 : input.ReadAt(reader.NextOffset, reader.ReadAhead.data(), wanted);
@@ -53,7 +54,7 @@ const uint8_t* ReadChannelBand(TStream& input, TChannelReader& reader, size_t co
       if (BytesAtHand(reader) == 0 && reader.Decoder.Pending != TPackBitsDecoder::Run) ReadAheadChannel(input, reader);
       size_t taken = 0;
       const size_t produced = DecodePackBits(reader.Decoder, atHand + reader.ReadAheadStart, BytesAtHand(reader),
-                                                 band + filled, count - filled, taken);
+                                             band + filled, count - filled, taken);
       reader.ReadAheadStart += taken;
       filled += produced;
       if (produced == 0 && taken == 0) break;  // nothing moves: never spin
@@ -86,8 +87,10 @@ void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TCha
     offset += length;
     if (reader.Packed) reader.Decoder = StartPackBits(length);
     // At least one byte each, so that every buffer has an address.
-    reader.ReadAhead = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
-    reader.Band = AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(layout.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
+    reader.ReadAhead =
+        AllocateBuffer(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(sizes.ReadBytes))));
+    reader.Band = AllocateBuffer(
+        static_cast<size_t>(std::clamp<int64_t>(layout.Samples, 1, static_cast<int64_t>(sizes.BandSamples))));
   }
 }
 

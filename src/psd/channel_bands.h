@@ -16,10 +16,10 @@ namespace varnholt {
 // One channel's reading: the file bytes read ahead of the samples handed out, the decoder's
 // state, and the band assembled where the bytes at hand do not make it whole.
 struct TChannelReader {
-  bool Packed = false;        // PackBits; raw otherwise
-  int64_t NextOffset = 0;     // the file offset of the next byte to read ahead
-  int64_t UnreadBytes = 0;    // bytes of the channel's data (or block) not yet read ahead
-  bool FileEnded = false;     // a read came back short: the file holds nothing more here
+  bool Packed = false;      // PackBits; raw otherwise
+  int64_t NextOffset = 0;   // the file offset of the next byte to read ahead
+  int64_t UnreadBytes = 0;  // bytes of the channel's data (or block) not yet read ahead
+  bool FileEnded = false;   // a read came back short: the file holds nothing more here
   TPackBitsDecoder Decoder;
   TBuffer ReadAhead;
   size_t ReadAheadStart = 0;  // the bytes at hand: ReadAheadStart to ReadAheadEnd

@@ -24,7 +24,8 @@ constexpr size_t StretchBytes = 256;
 constexpr size_t SearchedBack = 4096;
 
 const uint8_t* WholePacketsEnd(const uint8_t* source, const uint8_t* sourceEnd) {
-  const uint8_t* const searchStart = sourceEnd - std::min<size_t>(static_cast<size_t>(sourceEnd - source), SearchedBack);
+  const uint8_t* const searchStart =
+      sourceEnd - std::min<size_t>(static_cast<size_t>(sourceEnd - source), SearchedBack);
   size_t counted = 0;
   for (const uint8_t* at = sourceEnd; at != searchStart;) {
     --at;

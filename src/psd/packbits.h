@@ -13,7 +13,7 @@ namespace varnholt {
 struct TPackBitsDecoder {
   int64_t SourceLeft = 0;  // block bytes not yet taken, counted against the block's length
   enum TPending : uint8_t { None, Literal, RunValue, Run } Pending = None;
-  uint8_t Value = 0;       // the byte a run repeats
+  uint8_t Value = 0;         // the byte a run repeats
   uint32_t PendingLeft = 0;  // bytes the unfinished literal or run still produces
 };
 

@@ -14,14 +14,14 @@ namespace varnholt {
 
 // The first 26 bytes of a PSD, in the file's own layout: numbers are big-endian fields.
 struct TPsdHeader {
-  char Signature[4];              // "8BPS"
-  TBigEndian<uint16_t> Version;   // 2 for a large document (PSB), 1 for any other
+  char Signature[4];             // "8BPS"
+  TBigEndian<uint16_t> Version;  // 2 for a large document (PSB), 1 for any other
   uint8_t Reserved[6];
   TBigEndian<uint16_t> Channels;  // alpha channels included
   TBigEndian<uint32_t> Rows;
   TBigEndian<uint32_t> Columns;
-  TBigEndian<uint16_t> Depth;     // bits per channel
-  TBigEndian<uint16_t> Mode;      // colour mode; 3 is RGB
+  TBigEndian<uint16_t> Depth;  // bits per channel
+  TBigEndian<uint16_t> Mode;   // colour mode; 3 is RGB
 };
 static_assert(sizeof(TPsdHeader) == 26, "TPsdHeader must match the file's 26 bytes");
 
@@ -42,8 +42,8 @@ using TCompressedLengths = std::array<int64_t, 4>;
 struct TPsdLayout {
   TPsdHeader Header{};
   uint16_t Compression = RawData;
-  int64_t Samples = 0;    // Rows x Columns, the samples of one channel: Rows x Columns x 4 + 36 < 2^31
-  int64_t DataStart = 0;  // the file offset of channel 0's first byte
+  int64_t Samples = 0;                     // Rows x Columns, the samples of one channel: Rows x Columns x 4 + 36 < 2^31
+  int64_t DataStart = 0;                   // the file offset of channel 0's first byte
   TCompressedLengths CompressedLengths{};  // PackBits only; each below 2^31
 };
 

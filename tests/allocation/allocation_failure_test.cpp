@@ -122,7 +122,6 @@ Bytes SheetDocument(uint16_t compression) {
   return WritePsd(psd);
 }
 
-
 // Every allocation of a run fails once, one run after another, until a run makes no more.
 template <typename TReadFile, typename TWriteFile>
 void ExpectEveryAllocationFailureLeavesAWholeFileOrTheEarlierOne(const Bytes& document, const std::string& inputPath,
@@ -166,7 +165,8 @@ TEST(AllocationFailure, InMemoryLeavesAWholeFileOrTheEarlierOne) {
 }
 
 TEST(AllocationFailure, OnThisHostLeavesAWholeFileOrTheEarlierOne) {
-  const fs::path directory = fs::temp_directory_path() / ("varnholt-allocation-" + std::to_string(std::random_device()()));
+  const fs::path directory =
+      fs::temp_directory_path() / ("varnholt-allocation-" + std::to_string(std::random_device()()));
   fs::create_directories(directory);
   for (const uint16_t compression : {0, 1}) {
     SCOPED_TRACE(compression == 0 ? "raw" : "PackBits");

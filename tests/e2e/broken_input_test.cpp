@@ -37,8 +37,10 @@ TExpectedRun Expected(const TModelOutcome& model) {
     case TModelOutcome::Refused:
       return {model.Refusal + "\r\n", 0, false, {}};
     case TModelOutcome::Failed:
-      return {(model.AskedQuestions ? AllPrompts : "") + FailureReport(model.FailureClass, model.FailureMessage), 1,
-              false, {}};
+      return {(model.AskedQuestions ? AllPrompts : "") + FailureReport(model.FailureClass, model.FailureMessage),
+              1,
+              false,
+              {}};
     case TModelOutcome::Saved:
     case TModelOutcome::TooLarge:  // never run: the callers leave such documents out
       break;
@@ -104,8 +106,8 @@ TEST(BrokenInput, PrefixesOfASmallDocumentEndInTheProgramAsTheFileSays) {
     const size_t code = small.CodeOffset;
     // Empty, cut in the header, in the compression code, right behind it, halfway through the
     // table or channel data that follow, one byte short, whole.
-    const size_t lengths[] = {0, 12, code + 1, code + 2, (code + 2 + document.size()) / 2, document.size() - 1,
-                              document.size()};
+    const size_t lengths[] = {
+        0, 12, code + 1, code + 2, (code + 2 + document.size()) / 2, document.size() - 1, document.size()};
     for (size_t length : lengths) {
       SCOPED_TRACE(std::string(small.Name) + ", the first " + std::to_string(length) + " bytes");
       const Bytes prefix(document.begin(), document.begin() + static_cast<ptrdiff_t>(length));
@@ -123,21 +125,19 @@ TEST(BrokenInput, RandomByteMutationsOfEachEndRunInTheProgramAsTheModelSays) {
   std::set<TModelOutcome::TKind> kinds;
   for (const TMutatedDocument& mutated : RandomMutations()) {
     const TModelOutcome model = ModelConversion(mutated.Document, {});
-    const std::string end = std::string(mutated.Source) + "|" + std::to_string(model.Kind) + "|" + model.Refusal +
-                            "|" + model.FailureClass + "|" + std::to_string(model.AskedQuestions);
+    const std::string end = std::string(mutated.Source) + "|" + std::to_string(model.Kind) + "|" + model.Refusal + "|" +
+                            model.FailureClass + "|" + std::to_string(model.AskedQuestions);
     if (!ends.insert(end).second) continue;
     SCOPED_TRACE(std::string(mutated.Source) + " with" + mutated.Changes);
     ExpectRun(scratch.Path, mutated.Document, Expected(model), ends.size() % 2 == 0, 0, WithoutLeakCheck());
     kinds.insert(model.Kind);
   }
-  EXPECT_EQ(kinds, (std::set<TModelOutcome::TKind>{TModelOutcome::Refused, TModelOutcome::Failed,
-                                                   TModelOutcome::Saved}));
+  EXPECT_EQ(kinds,
+            (std::set<TModelOutcome::TKind>{TModelOutcome::Refused, TModelOutcome::Failed, TModelOutcome::Saved}));
 }
 
 // One pixel, raw, every section empty: header, lengths at 26, 30 and 34, code at 38, data at 40.
-Bytes OnePixel() {
-  return WritePsd(OnePixelPsd(0x0A, 0x14, 0x1E, 0x28));
-}
+Bytes OnePixel() { return WritePsd(OnePixelPsd(0x0A, 0x14, 0x1E, 0x28)); }
 
 // The same as a large document: the last length has 8 bytes (34 to 41), code at 42, data at 44.
 Bytes OnePixelPsb(uint16_t compression = 0) {
@@ -186,10 +186,10 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
   const TExpectedRun notRawOrRle = {"Error: PSD image data must be raw or RLE compressed\r\n", 0, false, {}};
   auto saved = [](const Bytes& file) { return TExpectedRun{AllPrompts, 0, true, file}; };
   const TBrokenCase cases[] = {
-      {"the first section length moves past the end: the next length is missing",
-       WithLong(OnePixel(), 26, 0x7FFFFFFF), invalid},
-      {"the last section length moves past the end: the compression code is missing",
-       WithLong(OnePixel(), 34, 0x1000), invalid},
+      {"the first section length moves past the end: the next length is missing", WithLong(OnePixel(), 26, 0x7FFFFFFF),
+       invalid},
+      {"the last section length moves past the end: the compression code is missing", WithLong(OnePixel(), 34, 0x1000),
+       invalid},
       {"a section length of -2^31 would move before the start: the position stays",
        WithLong(OnePixel(), 26, 0x80000000), saved(Filmstrip({0x0A, 0x14, 0x1E, 0x28}, 1, 1))},
       // -1 moves back onto the length's own last byte: the second length reads FF 00 00 00 (before
@@ -233,13 +233,16 @@ TEST(BrokenInput, SectionLengthsAndRowCountsEndAsStated) {
        }(),
        saved(Filmstrip(Bytes(24, 0), 2, 3))},
       // 1 row of 4 columns, file data FD 41 FD 42 FD 43 FD 44 (four runs of four).
-      {"row counts of the right total convert", PackBitsDocument(1, 4, {2, 2, 2, 2}, {0xFD, 0x41, 0xFD, 0x42, 0xFD, 0x43, 0xFD, 0x44}),
-       saved(Filmstrip({0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44}, 1, 4))},
+      {"row counts of the right total convert",
+       PackBitsDocument(1, 4, {2, 2, 2, 2}, {0xFD, 0x41, 0xFD, 0x42, 0xFD, 0x43, 0xFD, 0x44}),
+       saved(Filmstrip({0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44, 0x41, 0x42, 0x43, 0x44},
+                       1, 4))},
       // Channel 0 takes FD 41 FD; each later block starts one byte late, reads a literal header
       // and copies one byte over the previous plane; channel 3's block runs off the end (zero).
       {"a row count larger than its data shifts every later channel",
        PackBitsDocument(1, 4, {3, 2, 2, 2}, {0xFD, 0x41, 0xFD, 0x42, 0xFD, 0x43, 0xFD, 0x44}),
-       saved(Filmstrip({0x41, 0xFD, 0xFD, 0x00, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41}, 1, 4))},
+       saved(Filmstrip({0x41, 0xFD, 0xFD, 0x00, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41},
+                       1, 4))},
       // Channel 0 takes only the run header FD: nothing is written. Each later block is a literal
       // header and FD: one byte.
       {"a row count smaller than its data writes short planes",
@@ -363,8 +366,8 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
   EXPECT_EQ(wrongRows, 0u);
   Bytes tail(36);
   film.read(reinterpret_cast<char*>(tail.data()), 36);
-  EXPECT_EQ(tail, (Bytes{'R', 'a', 'n', 'd', 0, 0, 1, 0, 0, 0, 0, 0, 0x40, 0x00, 0, 64, 0, 0, 0, 12,
-                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(tail, (Bytes{'R', 'a', 'n', 'd', 0, 0, 1, 0, 0, 0, 0, 0, 0x40, 0x00, 0, 64, 0, 0,
+                         0,   12,  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0,  0, 0}));
 }
 
 // Allocations outside the sized buffers: the answer line is read whole, and a bad one is quoted

@@ -139,8 +139,8 @@ TEST(ConcurrentRuns, TwoOntoOneOutputNameLeaveOneWholeFilmstripAndTheOtherCannot
       whole = whole || (convertedHere[document] && size == films[document].size() && same[document] == size);
     EXPECT_TRUE(whole) << "strip.flm is no whole Filmstrip of a run that converted: of its " << size
                        << " bytes the first " << same[0] << " are strip.psd's and the first " << same[1]
-                       << " strip.psb's (strip.psd " << (convertedHere[0] ? "converted" : "did not")
-                       << ", strip.psb " << (convertedHere[1] ? "converted" : "did not") << ")";
+                       << " strip.psb's (strip.psd " << (convertedHere[0] ? "converted" : "did not") << ", strip.psb "
+                       << (convertedHere[1] ? "converted" : "did not") << ")";
   }
   EXPECT_EQ(ReadFileBytes((scratch.Path / "strip.psd").string()), psdDocument);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "strip.psb").string()), psbDocument);

@@ -28,9 +28,7 @@ inline std::vector<std::string> ProgramCommand() {
 }
 
 // The module name that the failure report gives for the program under test.
-inline std::string ProgramModuleName() {
-  return std::filesystem::path(ProgramCommand().back()).filename().string();
-}
+inline std::string ProgramModuleName() { return std::filesystem::path(ProgramCommand().back()).filename().string(); }
 
 // Whether the program under test is Varnholt.exe run by Wine. Tests of what only POSIX has (FIFOs,
 // flock, /dev/full, permission bits) skip themselves then, and tests of what only Windows has
@@ -90,8 +88,7 @@ class TScratchDirectory {
 
 // The failure report as the program writes it, with "########" where the code address stands.
 inline std::string FailureReport(const std::string& className, const std::string& message) {
-  return "Exception " + className + " in module " + ProgramModuleName() + " at ########.\r\n" + message +
-         ".\r\n\r\n";
+  return "Exception " + className + " in module " + ProgramModuleName() + " at ########.\r\n" + message + ".\r\n\r\n";
 }
 
 // The output with the eight hexadecimal digits of a failure report's code address masked, so that

@@ -159,8 +159,9 @@ TEST(FileSystemFaults, AFileCreatedBetweenTheOpenAndTheCreateIsConvertedOverWhol
   const Bytes document = WritePsd(Sheet(2, 0));
   WriteFileBytes((scratch.Path / "art.psd").string(), document);
   const fs::path log = scratch.Path / "shim.log";
-  const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
-                                                 Shim({"VARNHOLT_SHIM_CREATE_RACE=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
+  const TProcessResult run =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                          Shim({"VARNHOLT_SHIM_CREATE_RACE=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
   EXPECT_EQ(run.Output, Banner + AllPrompts);
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Film(document));
@@ -181,8 +182,9 @@ TEST(FileSystemFaults, WhereTheLockDoesNotConflictTheHeldInputIsStillNeverOverwr
     WriteFileBytes((scratch.Path / "art.psd").string(), document);
     makeLink(scratch.Path / "art.psd", scratch.Path / "art.flm");
     const fs::path log = scratch.Path / "shim.log";
-    const TProcessResult run = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
-                                                   Shim({"VARNHOLT_SHIM_NO_FLOCK=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
+    const TProcessResult run =
+        RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                            Shim({"VARNHOLT_SHIM_NO_FLOCK=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
     EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(scratch.Path / "art.flm"));
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);

@@ -24,8 +24,8 @@ std::string OpenFailure(const std::string& output, const std::string& argument) 
 }
 
 // Starts the program on the given descriptors as standard input, output and error (-1: closed).
-pid_t StartVarnholt(const std::vector<std::string>& arguments, const std::filesystem::path& directory, int in,
-                    int out, int err) {
+pid_t StartVarnholt(const std::vector<std::string>& arguments, const std::filesystem::path& directory, int in, int out,
+                    int err) {
   std::vector<std::string> argv = ProgramCommand();
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const pid_t child = fork();
@@ -233,8 +233,8 @@ TEST(Console, AClosedStandardInputIsAFailedReadNotTheDocument) {
   close(errors[0]);
   const int status = WaitFor(child);
 
-  const std::string head = Banner + "Enter cursor frame height: Exception EInOutError in module " +
-                           ProgramModuleName() + " at ";
+  const std::string head =
+      Banner + "Enter cursor frame height: Exception EInOutError in module " + ProgramModuleName() + " at ";
   const std::string address = output.size() >= head.size() + 8 ? output.substr(head.size(), 8) : "";
   // EBADF; Wine gives a process without standard input a handle that fails ERROR_INVALID_FUNCTION.
   const std::string message = ProgramRunsUnderWine() ? "I/O error 1" : "I/O error 9";

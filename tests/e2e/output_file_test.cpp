@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // The 36-byte tail from its fields, big-endian, reserved fields zero.
 Bytes Tail(uint32_t frameCount, uint16_t width, uint16_t frameHeight, uint16_t leading, uint16_t framesPerSecond) {
   Bytes tail = {'R', 'a', 'n', 'd'};

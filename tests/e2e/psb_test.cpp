@@ -35,12 +35,15 @@ TPsdFixture StripPsb(uint16_t compression) {
 
 // The first four planes interleaved, then the tail of the answers 1, 1, 24: "Rand", one frame
 // (3 rows / 2), two reserved words, width 5, frame height 1, leading 1, 24 per second.
+// Laid out by hand: five pixels a row, then the tail.
+// clang-format off
 const Bytes StripFilmstrip = {
     0x01, 0x77, 0x30, 0xFF, 0x02, 0x77, 0x30, 0xFF, 0x03, 0x77, 0x30, 0xFF, 0x04, 0x77, 0x31, 0xFF, 0x05, 0x77, 0x32, 0xFF,
     0x06, 0x77, 0x33, 0x00, 0x07, 0x77, 0x34, 0x40, 0x08, 0x77, 0x35, 0x80, 0x09, 0x77, 0x35, 0xC0, 0x0A, 0x77, 0x35, 0xFF,
     0x0B, 0x77, 0x36, 0x00, 0x0C, 0x77, 0x36, 0x00, 0x0D, 0x77, 0x36, 0x00, 0x0E, 0x77, 0x36, 0x00, 0x0F, 0x77, 0x36, 0x00,
     'R',  'a',  'n',  'd',  0,    0,    0,    1,    0,    0,    0,    0,    0,    5,    0,    1,    0,    1,    0,    24,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+// clang-format on
 
 TEST(Psb, StripConvertsToItsPixelsAndTailBesideIt) {
   // Header 26, two empty sections 8, layer section 8 + 16, code 2; with RLE a table of 15 x 4
@@ -105,12 +108,15 @@ TEST(Psb, ChannelDataPastFourGibibytesConvertsAndReplacesAnOutputPastFourGibibyt
   EXPECT_EQ(run.Errors, "");
   EXPECT_EQ(run.ExitStatus, 0);
   ASSERT_EQ(fs::file_size(output), 6u * 4 + 36) << "the older output was not replaced";
+  // Laid out by hand: six pixels, then the tail.
+  // clang-format off
   EXPECT_EQ(ReadFileBytes(output.string()),
             (Bytes{0x01, 0x11, 0x21, 0x31, 0x02, 0x12, 0x22, 0x32, 0x03, 0x13, 0x23, 0x33,
                    0x04, 0x14, 0x24, 0x34, 0x05, 0x15, 0x25, 0x35, 0x06, 0x16, 0x26, 0x36,
                    'R',  'a',  'n',  'd',  0,    0,    0,    1,    0,    0,    0,    0,
                    0,    3,    0,    1,    0,    1,    0,    24,   0,    0,    0,    0,
                    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0}));
+  // clang-format on
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(RunSequence, ConvertsOnePixel) {
   const TProcessResult run = RunVarnholt({"dot.psd"}, "1\n0\n12\n", scratch.Path);
   EXPECT_EQ(run.Output, Banner + AllPrompts);
   EXPECT_EQ(run.ExitStatus, 0);
-  const Bytes expected = {0x0A, 0x14, 0x1E, 0x28, 'R', 'a', 'n', 'd', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 12,
-                          0,    0,    0,    0,    0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes expected = {0x0A, 0x14, 0x1E, 0x28, 'R', 'a', 'n', 'd', 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1,
+                          0,    0,    0,    12,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReadFileBytes((scratch.Path / "dot.flm").string()), expected);
 }
 

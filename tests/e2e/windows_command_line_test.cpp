@@ -29,7 +29,8 @@ TProcessResult RunBatch(const std::string& lines, const std::string& input, cons
 }
 
 // Runs the program with the text after its name on a typed command line.
-TProcessResult RunTyped(const std::string& arguments, const std::string& input, const std::filesystem::path& directory) {
+TProcessResult RunTyped(const std::string& arguments, const std::string& input,
+                        const std::filesystem::path& directory) {
   std::string line = "@";  // not echoed
   line += Quoted(WinePath(ProgramCommand().back()));
   line += " " + arguments + "\r\n";
@@ -105,7 +106,8 @@ TEST_F(WindowsProgram, MissingFileIsReportedAsTyped) {
 
 TEST_F(WindowsProgram, ShortNamesGiveTheOutputTheStoredLongNames) {
   std::filesystem::create_directory(Scratch.Path / "Sprite Sheets");
-  WriteFileBytes((Scratch.Path / "Sprite Sheets" / "hero walk.psd").string(), WritePsd(OnePixelPsd(0x0A, 0x14, 0x1E, 0x28)));
+  WriteFileBytes((Scratch.Path / "Sprite Sheets" / "hero walk.psd").string(),
+                 WritePsd(OnePixelPsd(0x0A, 0x14, 0x1E, 0x28)));
   const std::string directory = ShortName(Scratch.Path, "Sprite Sheets");
   const std::string file = ShortName(Scratch.Path / "Sprite Sheets", "hero walk.psd");
   ASSERT_NE(directory, "");

@@ -158,8 +158,8 @@ TModelOutcome ModelConversion(const Bytes& document, const TModelAnswers& answer
       // Past the end of the file the block is zeros. Two zero bytes give at least one sample, so
       // of those only the first 2 x the plane (and a packet cut at the end) can be decoded: the
       // model holds no more of them, whatever length the row counts claim.
-      const uint64_t length =
-          std::min<uint64_t>(static_cast<uint64_t>(compressedLength[c]), static_cast<uint64_t>(file.Available()) + 2 * planeSize + 2);
+      const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(compressedLength[c]),
+                                                 static_cast<uint64_t>(file.Available()) + 2 * planeSize + 2);
       Bytes block(length, 0);
       file.ReadInto(block.data(), static_cast<int64_t>(length));
       ModelDecodePackBits(block.data(), static_cast<int64_t>(length), plane.data(), static_cast<int64_t>(planeSize));

@@ -31,8 +31,7 @@ struct TModelOutcome {
 // The outcome of converting `document` with the answers. A conversion whose Filmstrip would be
 // larger than `sizeLimit` bytes is not carried out: its outcome is TooLarge, once the questions
 // have been asked.
-TModelOutcome ModelConversion(const Bytes& document, const TModelAnswers& answers,
-                              uint64_t sizeLimit = UINT64_MAX);
+TModelOutcome ModelConversion(const Bytes& document, const TModelAnswers& answers, uint64_t sizeLimit = UINT64_MAX);
 
 // PackBits decoding one byte at a time, as the format describes it.
 void ModelDecodePackBits(const uint8_t* source, int64_t sourceCount, uint8_t* destination, int64_t capacity);

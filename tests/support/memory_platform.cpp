@@ -9,8 +9,7 @@
 namespace varnholt::fixtures {
 
 void TMemoryConsoleDevice::WriteOutput(const char* bytes, size_t count) {
-  if (FailWritesAfter >= 0 && WriteSizes.size() >= static_cast<size_t>(FailWritesAfter))
-    RaiseInOutError(32, false);
+  if (FailWritesAfter >= 0 && WriteSizes.size() >= static_cast<size_t>(FailWritesAfter)) RaiseInOutError(32, false);
   WriteSizes.push_back(count);
   Output.append(bytes, count);
 }

@@ -22,10 +22,10 @@ class TBytesStream : public TStream {
   int32_t ReadAt(int64_t offset, void* destination, int32_t count) override;
   bool ChangedSinceOpen() override { return Changed; }
 
-  int FailReadsAfter = -1;   // after this many reads, every read fails with EReadError
-  int Reads = 0;             // reads asked so far
+  int FailReadsAfter = -1;    // after this many reads, every read fails with EReadError
+  int Reads = 0;              // reads asked so far
   int64_t FailedOffset = -1;  // the offset of the first read that failed
-  bool Changed = false;      // what ChangedSinceOpen says
+  bool Changed = false;       // what ChangedSinceOpen says
 
  private:
   std::vector<uint8_t> Content;
@@ -63,16 +63,16 @@ class TMemoryFileSystem : public TFileSystem {
 
   const TPathSyntax& PathSyntax;
   std::map<std::string, Bytes> Files;
-  std::set<std::string> ReadOnly;       // paths whose creation fails
-  size_t DiskRoom = SIZE_MAX;           // bytes an output can take before the disk is full
-  std::string HeldInput;                // the path opened for input, while held
+  std::set<std::string> ReadOnly;  // paths whose creation fails
+  size_t DiskRoom = SIZE_MAX;      // bytes an output can take before the disk is full
+  std::string HeldInput;           // the path opened for input, while held
   std::string CurrentDirectory = "/work";
   // Upper-cased walked path -> stored name of its last component; every lookup is logged.
   std::map<std::string, std::string> StoredNames;
   std::vector<std::string> Lookups;
-  std::vector<std::string> Saves;       // every output created, in order
-  std::vector<size_t> WriteSizes;       // the size of every write to an output
-  bool OutputOpen = false;              // an output is created and not yet closed
+  std::vector<std::string> Saves;  // every output created, in order
+  std::vector<size_t> WriteSizes;  // the size of every write to an output
+  bool OutputOpen = false;         // an output is created and not yet closed
 };
 
 }  // namespace varnholt::fixtures

@@ -14,8 +14,9 @@ std::vector<TSmallDocument> SmallDocuments() {
   raw.ColourModeData = {0xC1, 0xC2, 0xC3};
   raw.ImageResources = {0xD1, 0xD2, 0xD3, 0xD4, 0xD5};
   raw.LayerAndMask = {0xE1, 0xE2};
-  for (uint8_t c = 0; c < 5; ++c) raw.Planes.push_back({uint8_t(c << 4 | 1), uint8_t(c << 4 | 2), uint8_t(c << 4 | 3),
-                                                        uint8_t(c << 4 | 4), uint8_t(c << 4 | 5), uint8_t(c << 4 | 6)});
+  for (uint8_t c = 0; c < 5; ++c)
+    raw.Planes.push_back({uint8_t(c << 4 | 1), uint8_t(c << 4 | 2), uint8_t(c << 4 | 3), uint8_t(c << 4 | 4),
+                          uint8_t(c << 4 | 5), uint8_t(c << 4 | 6)});
 
   TPsdFixture rle;
   rle.Compression = 1;

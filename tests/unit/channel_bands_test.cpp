@@ -51,7 +51,8 @@ std::vector<Bytes> ReadAllBands(TStream& input, const TPsdLayout& data, const TB
   StartChannelReaders(data, sizes, readers);
   std::vector<Bytes> channels(4);
   for (int64_t done = 0; done < data.Samples;) {
-    const size_t count = static_cast<size_t>(std::min<int64_t>(data.Samples - done, static_cast<int64_t>(sizes.BandSamples)));
+    const size_t count =
+        static_cast<size_t>(std::min<int64_t>(data.Samples - done, static_cast<int64_t>(sizes.BandSamples)));
     const uint8_t* bands[4];
     ReadChannelBands(input, readers, count, bands);
     for (size_t c = 0; c < 4; ++c) channels[c].insert(channels[c].end(), bands[c], bands[c] + count);
@@ -89,7 +90,8 @@ TEST(ChannelBands, LargeChannelsAreReadInPiecesOfTheReadSizeOrTheRest) {
   std::vector<std::pair<int64_t, int32_t>> expected;
   for (int64_t piece = 0; piece < 3; ++piece)
     for (int64_t c = 0; c < 4; ++c)
-      expected.emplace_back(c * Samples + piece * (1 << 20), piece < 2 ? 1 << 20 : static_cast<int32_t>(Samples - (2 << 20)));
+      expected.emplace_back(c * Samples + piece * (1 << 20),
+                            piece < 2 ? 1 << 20 : static_cast<int32_t>(Samples - (2 << 20)));
   EXPECT_EQ(input.Reads, expected);
 }
 
@@ -116,17 +118,22 @@ TEST(ChannelBands, HandOutWhatAPlaneLoadedChannelByChannelWouldHold) {
        Packed(3, {2, 2, 3, 2}),
        {{0x33, 0x33, 0x33}, {0x44, 0x33, 0x33}, {0x55, 0x66, 0x33}, {0x77, 0x77, 0x33}}},
       {"a raw file ending inside channel 2 repeats channel 1 there, and channel 3 is channel 2",
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, Raw(0, 4),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       Raw(0, 4),
        {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 7, 8}, {9, 10, 7, 8}}},
       {"a raw file ending inside channel 0 leaves zeros",
-       {1, 2}, Raw(0, 4), {{1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0}}},
+       {1, 2},
+       Raw(0, 4),
+       {{1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0}, {1, 2, 0, 0}}},
       // Channel 1 has only 01 07 of its six bytes; its block is 01 07 00 00 00 00.
       {"a block that the file ends inside decodes the missing bytes as zeros",
-       {0x03, 0x01, 0x02, 0x03, 0x04, 0x01, 0x07}, Packed(4, {5, 6, 2, 3}),
+       {0x03, 0x01, 0x02, 0x03, 0x04, 0x01, 0x07},
+       Packed(4, {5, 6, 2, 3}),
        {{1, 2, 3, 4}, {7, 0, 0, 4}, {0, 0, 0, 4}, {0, 0, 0, 4}}},
-      {"channels that start past the end of the file", {}, Packed(2, {4, 4, 4, 4}),
-       {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-      {"an empty block hands out the previous channel", {0xFF, 0x21}, Packed(2, {2, 0, 0, 0}),
+      {"channels that start past the end of the file", {}, Packed(2, {4, 4, 4, 4}), {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {"an empty block hands out the previous channel",
+       {0xFF, 0x21},
+       Packed(2, {2, 0, 0, 0}),
        {{0x21, 0x21}, {0x21, 0x21}, {0x21, 0x21}, {0x21, 0x21}}},
       {"no samples: nothing is handed out", {1, 2, 3}, Raw(0, 0), {{}, {}, {}, {}}},
   };
@@ -157,7 +164,8 @@ TEST(ChannelBands, ConversionsMatchTheModelAtEveryBandSize) {
     sprite.Planes.push_back(fixtures::FilledPlane(18, 13, 0x99));
     const Bytes rle = fixtures::WritePsd(sprite);
     documents.emplace_back(layout + "PackBits sprite sheet", rle);
-    documents.emplace_back(layout + "PackBits cut inside channel 2", Bytes(rle.begin(), rle.begin() + rle.size() * 3 / 5));
+    documents.emplace_back(layout + "PackBits cut inside channel 2",
+                           Bytes(rle.begin(), rle.begin() + rle.size() * 3 / 5));
     Bytes shifted = rle;
     shifted[shifted.size() / 2] ^= 0x80;  // a packet header changes kind: later samples shift
     documents.emplace_back(layout + "PackBits with a damaged header", shifted);
@@ -168,7 +176,8 @@ TEST(ChannelBands, ConversionsMatchTheModelAtEveryBandSize) {
   }
   fixtures::TPsdFixture one = fixtures::OnePixelPsd(0x0A, 0x14, 0x1E, 0x28);
   documents.emplace_back("one pixel", fixtures::WritePsd(one));
-  const TBandSizes sizes[] = {{1, 1, 1}, {1, 3, 2}, {13, 1, 1}, {7, 2, 11}, {26, 5, 200}, {1000, 64, 16}, {TBandSizes{}}};
+  const TBandSizes sizes[] = {{1, 1, 1},    {1, 3, 2},      {13, 1, 1},    {7, 2, 11},
+                              {26, 5, 200}, {1000, 64, 16}, {TBandSizes{}}};
   for (const auto& [name, document] : documents) {
     for (const TBandSizes& size : sizes) {
       SCOPED_TRACE(testing::Message() << name << ", bands of " << size.BandSamples << ", reads of " << size.ReadBytes

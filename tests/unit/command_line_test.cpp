@@ -38,7 +38,10 @@ TEST(SplitCommandLine, CutsArgumentsAsTheWindowsRunTimeDoes) {
       // The first argument that comes out empty ends the count: a lone quote at the end.
       {"Varnholt a.psd \"", {"a.psd"}},
       // Bytes of 128 and above are never separators.
+      // Laid out by hand: split literals end each hexadecimal escape.
+      // clang-format off
       {"Varnholt a\xA0" "b\xFF", {"a\xA0" "b\xFF"}},
+      // clang-format on
       // The line ends at its first zero character.
       {"Varnholt a.psd\0b.psd"sv, {"a.psd"}},
   };

@@ -16,7 +16,6 @@ using fixtures::AllPrompts;
 using fixtures::Bytes;
 using fixtures::TMemoryConsoleDevice;
 
-
 Bytes TailBytes(const TFilmstripTail& tail) {
   Bytes bytes(sizeof tail);
   std::memcpy(bytes.data(), &tail, sizeof tail);
@@ -66,9 +65,12 @@ struct TGeometryCase {
 
 TEST(AskFrameGeometry, BuildsTheTailFromTheAnswers) {
   const TGeometryCase cases[] = {
+      // Laid out by hand: the tail's first 20 bytes, then its reserved 16.
+      // clang-format off
       {"the 64 x 32 example", 64, 32, "30\n2\n12\n",
        {0x52, 0x61, 0x6E, 0x64, 0, 0, 0, 2, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x1E, 0x00, 0x02, 0x00, 0x0C,
         0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0}},
+      // clang-format on
       {"rows left below the last whole frame", 100, 8, "32\n2\n1\n", ExpectedTail(2, 8, 32, 2, 1)},
       {"fewer rows than one frame", 10, 8, "32\n2\n1\n", ExpectedTail(0, 8, 32, 2, 1)},
       {"answers cut to their low 16 bits", 70000, 70000, "-1\n70000\n-65536\n",

@@ -121,8 +121,7 @@ TEST_F(WindowsHost, TheOutputReplacesAFileButNeverAReadOnlyOneOrADirectory) {
 
   WriteWhole("kept.flm", "keep");
   ASSERT_TRUE(SetFileAttributesA("kept.flm", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(FailureOf([&] { FileSystem.CreateOutput("kept.flm"); }),
-            "EFCreateError: Cannot create file kept.flm");
+  EXPECT_EQ(FailureOf([&] { FileSystem.CreateOutput("kept.flm"); }), "EFCreateError: Cannot create file kept.flm");
   EXPECT_EQ(ReadWhole("kept.flm"), "keep");
   EXPECT_EQ(FailureOf([&] { FileSystem.CreateOutput("Sprite Sheets"); }),
             "EFCreateError: Cannot create file Sprite Sheets");
@@ -178,9 +177,7 @@ TEST(WindowsPathSyntax, FollowsTheActiveCodePage) {
   }
 }
 
-TEST_F(WindowsHost, TheModuleIsNamedWithoutItsDirectory) {
-  EXPECT_EQ(HostModuleName(0, nullptr), "unit_tests.exe");
-}
+TEST_F(WindowsHost, TheModuleIsNamedWithoutItsDirectory) { EXPECT_EQ(HostModuleName(0, nullptr), "unit_tests.exe"); }
 
 }  // namespace
 }  // namespace varnholt

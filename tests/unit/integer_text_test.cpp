@@ -73,7 +73,10 @@ const TIntegerCase IntegerCases[] = {
     {"12abc", std::nullopt},
     {"abc", std::nullopt},
     {"32\r", std::nullopt},
+    // Laid out by hand: the literal is split so that the digit 2 is not read into the escape.
+    // clang-format off
     {std::string_view("3\0" "2", 3), std::nullopt},
+    // clang-format on
 };
 
 TEST(IntegerText, AcceptsExactlyTheAnswerSyntax) {

@@ -43,12 +43,8 @@ TEST(ChangeExtension, ReplacesTheExtensionOfTheFinalComponent) {
 
 TEST(ExtractDirectory, KeepsThePathUpToItsLastDelimiter) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\Art\\hero.psd", "C:\\Art\\"},
-      {"C:\\hero.psd", "C:\\"},
-      {"C:hero.psd", "C:"},
-      {"C:\\Art\\", "C:\\Art\\"},
-      {"hero.psd", ""},
-      {"", ""},
+      {"C:\\Art\\hero.psd", "C:\\Art\\"}, {"C:\\hero.psd", "C:\\"}, {"C:hero.psd", "C:"},
+      {"C:\\Art\\", "C:\\Art\\"},         {"hero.psd", ""},         {"", ""},
       {"\\\\srv\\art", "\\\\srv\\"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(ExtractDirectory(path, WindowsPathSyntax), expected);
@@ -108,7 +104,10 @@ TEST(ResolveLongFileName, WindowsExamplesAgainstADirectoryTable) {
        "C:\\Work\\Sprites\\hero.flm"},
       {"hero.psd", {}, {"C:\\Work\\Sprites\\hero.psd"}, "", "hero.flm"},
       // A final delimiter goes before the walk, but a root keeps it.
-      {"C:\\Sprites\\Art\\", {{"C:\\SPRITES\\ART", "Art Work"}}, {"C:\\Sprites\\Art"}, "C:\\Sprites\\Art Work",
+      {"C:\\Sprites\\Art\\",
+       {{"C:\\SPRITES\\ART", "Art Work"}},
+       {"C:\\Sprites\\Art"},
+       "C:\\Sprites\\Art Work",
        "C:\\Sprites\\Art Work.flm"},
       {"C:\\", {}, {}, "C:\\", "C:\\.flm"},
   };

@@ -47,16 +47,28 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
       {"a run of three", {0xFE, 0x41}, 2, 3, {0x41, 0x41, 0x41}},
       {"a run of four zeros", {0xFD, 0x00}, 2, 4, {0x00, 0x00, 0x00, 0x00}},
       {"the 80 header is skipped and still uses one source byte", {0x00, 0x41, 0x80, 0x00, 0x42}, 5, 2, {0x41, 0x42}},
-      {"two rows decoded as one stream", {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44}, 6, 6,
+      {"two rows decoded as one stream",
+       {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44},
+       6,
+       6,
        {0x41, 0x41, 0x41, 0x42, 0x43, 0x44}},
       {"a run of five runs on into the next row", {0xFC, 0x41, 0x00, 0x42}, 4, 6, {0x41, 0x41, 0x41, 0x41, 0x41, 0x42}},
       {"a literal of five cut to the capacity", {0x04, 0x41, 0x42, 0x43, 0x44, 0x45}, 6, 3, {0x41, 0x42, 0x43}},
       {"a run of six cut to the capacity", {0xFB, 0x41}, 2, 3, {0x41, 0x41, 0x41}},
-      {"source left over once the capacity is full is not read", {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44}, 6, 3,
+      {"source left over once the capacity is full is not read",
+       {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44},
+       6,
+       3,
        {0x41, 0x41, 0x41}},
-      {"a literal of four with two data bytes left copies two", {0x03, 0x41, 0x42}, 3, 4,
+      {"a literal of four with two data bytes left copies two",
+       {0x03, 0x41, 0x42},
+       3,
+       4,
        {0x41, 0x42, Sentinel, Sentinel}},
-      {"a run header as the last source byte writes nothing", {0x01, 0x41, 0x42, 0xFE}, 4, 5,
+      {"a run header as the last source byte writes nothing",
+       {0x01, 0x41, 0x42, 0xFE},
+       4,
+       5,
        {0x41, 0x42, Sentinel, Sentinel, Sentinel}},
       {"only no-operation headers write nothing", {0x80, 0x80}, 2, 3, {Sentinel, Sentinel, Sentinel}},
       {"the longest run", {0x81, 0x7F}, 2, 128, Repeated(128, 0x7F)},
@@ -64,8 +76,11 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
       {"an empty source writes nothing", {0x02, 0x41, 0x42, 0x43}, 0, 3, {Sentinel, Sentinel, Sentinel}},
       {"a negative source count writes nothing", {0x02, 0x41, 0x42, 0x43}, -1, 3, {Sentinel, Sentinel, Sentinel}},
       {"a capacity of 0 writes nothing", {0x02, 0x41, 0x42, 0x43}, 4, 0, {}},
-      {"a source count that stops inside the packets leaves the end unchanged", {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44},
-       4, 6, {0x41, 0x41, 0x41, 0x42, Sentinel, Sentinel}},
+      {"a source count that stops inside the packets leaves the end unchanged",
+       {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44},
+       4,
+       6,
+       {0x41, 0x41, 0x41, 0x42, Sentinel, Sentinel}},
   };
   for (const TDecodeCase& row : cases) {
     SCOPED_TRACE(row.Shows);
@@ -191,7 +206,8 @@ TPieceDecoding DecodeInPieces(const Bytes& block, size_t capacity, uint8_t fill,
     const size_t produced = DecodePackBits(decoder, offered.data(), offered.size(), area.data() + Guard, room, taken);
     EXPECT_LE(taken, offered.size());
     EXPECT_LE(produced, room);
-    if (std::count(area.begin(), area.begin() + Guard, Sentinel) + std::count(area.end() - Guard, area.end(), Sentinel) !=
+    if (std::count(area.begin(), area.begin() + Guard, Sentinel) +
+            std::count(area.end() - Guard, area.end(), Sentinel) !=
         2 * Guard) {
       ADD_FAILURE() << "a write outside the band at output byte " << result.Written;
       break;
@@ -237,8 +253,8 @@ TEST(DecodePackBits, TwoCallsSplitAtEveryPlaceOfTheDestinationGiveTheModelsBytes
     const size_t first = DecodePackBits(decoder, block.data(), block.size(), destination.data(), split, taken);
     ASSERT_EQ(first, std::min(split, model.Length));
     size_t takenLater = 0;
-    const size_t second = DecodePackBits(decoder, block.data() + taken, block.size() - taken, destination.data() + first,
-                                         capacity - first, takenLater);
+    const size_t second = DecodePackBits(decoder, block.data() + taken, block.size() - taken,
+                                         destination.data() + first, capacity - first, takenLater);
     ASSERT_EQ(first + second, model.Length);
     ASSERT_EQ(taken + takenLater, block.size());
     ASSERT_EQ(destination, model.Output);

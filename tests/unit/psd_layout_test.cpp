@@ -101,9 +101,15 @@ TEST(PsdHeader, HeadersBeyondThirtyTwoBitsFailWithARangeError) {
   // Version, Channels, Rows, Columns. The row byte-count table is 2 bytes a row and channel, 4 in
   // a large document.
   const std::tuple<uint16_t, uint16_t, uint32_t, uint32_t> beyond[] = {
-      {1, 4, 0x80000000u, 0},           {1, 4, 0, 0x80000000u}, {1, 4, 0x7FFFFFFFu, 0x7FFFFFFFu},
-      {1, 4, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1, 4, 1, 536870903},   {1, 4, 2, 268435452},
-      {1, 65535, 16385, 0},             {2, 65535, 8193, 0},    {2, 4, 1, 536870903},
+      {1, 4, 0x80000000u, 0},
+      {1, 4, 0, 0x80000000u},
+      {1, 4, 0x7FFFFFFFu, 0x7FFFFFFFu},
+      {1, 4, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {1, 4, 1, 536870903},
+      {1, 4, 2, 268435452},
+      {1, 65535, 16385, 0},
+      {2, 65535, 8193, 0},
+      {2, 4, 1, 536870903},
       {2, 4, 0x7FFFFFFFu, 0},
   };
   for (const auto& [version, channels, rows, columns] : beyond) {
@@ -120,9 +126,8 @@ TEST(PsdHeader, HeadersBeyondThirtyTwoBitsFailWithARangeError) {
   }
   // The largest headers that still fit.
   const std::tuple<uint16_t, uint16_t, uint32_t, uint32_t> within[] = {
-      {1, 4, 1, 536870902}, {1, 4, 2, 268435451}, {1, 4, 268435455, 1}, {1, 65535, 16384, 0},
-      {1, 4, 0, 0x7FFFFFFFu}, {1, 65535, 8193, 0}, {2, 65535, 8192, 0},  {2, 4, 134217727, 0},
-      {2, 4, 1, 536870902}};
+      {1, 4, 1, 536870902}, {1, 4, 2, 268435451}, {1, 4, 268435455, 1}, {1, 65535, 16384, 0}, {1, 4, 0, 0x7FFFFFFFu},
+      {1, 65535, 8193, 0},  {2, 65535, 8192, 0},  {2, 4, 134217727, 0}, {2, 4, 1, 536870902}};
   for (const auto& [version, channels, rows, columns] : within) {
     TPsdHeader header{};
     header.Version = version;
@@ -196,11 +201,11 @@ TEST(SkipSection, MovesBySignedSixtyFourBitLengthsInALargeDocument) {
   };
   const std::pair<uint64_t, int64_t> moves[] = {
       {0, 42},
-      {0x100000000u, 42 + 0x100000000},           // past the end, beyond 32 bits
-      {0x7FFFFFFFFFFFFFFFu, INT64_MAX},           // as far past the end as a position goes
-      {0xFFFFFFFFFFFFFFF0u, 26},                  // 2^64 - 16: sixteen bytes back
-      {0x8000000000000000u, 42},                  // 2^63 back: before the start, so no move
-      {uint64_t{0} - 42, 0},                      // back to the start exactly
+      {0x100000000u, 42 + 0x100000000},  // past the end, beyond 32 bits
+      {0x7FFFFFFFFFFFFFFFu, INT64_MAX},  // as far past the end as a position goes
+      {0xFFFFFFFFFFFFFFF0u, 26},         // 2^64 - 16: sixteen bytes back
+      {0x8000000000000000u, 42},         // 2^63 back: before the start, so no move
+      {uint64_t{0} - 42, 0},             // back to the start exactly
   };
   for (const auto& [length, position] : moves) {
     TBytesStream input(fileWith(length));
@@ -282,15 +287,21 @@ TEST(RowByteCounts, AreSummedPerChannelWithZerosWhereTheFileEnds) {
     int64_t ChannelData;
   };
   const Bytes words = {0, 5, 0, 6, 1, 7, 0, 8, 0, 9, 0, 10, 0xFF, 0xFF, 0, 0, 0xEE, 0xEE};
-  const Bytes longs = {0, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 10,
-                       0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+  const Bytes longs = {0, 0, 0, 5, 0, 1,  0,    6,    0,    0,    1, 7, 0, 0, 0,    8,    0,    0,
+                       0, 9, 0, 0, 0, 10, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
   const TCase cases[] = {
       {"PSD, 4 channels of 2 rows", 1, 4, 2, words, {11, 0x107 + 8, 19, 0xFFFF}, 16},
       {"PSD, cut after 7 bytes", 1, 4, 2, Bytes(words.begin(), words.begin() + 7), {11, 0x107, 0, 0}, 16},
       {"PSD, a fifth channel is not summed", 1, 5, 1, words, {5, 6, 0x107, 8}, 10},
       {"PSD, no rows", 1, 4, 0, words, {0, 0, 0, 0}, 0},
       {"PSB, 4 channels of 2 rows", 2, 4, 2, longs, {0x10000 + 11, 0x107 + 8, 19, 0x7FFFFFFF}, 32},
-      {"PSB, cut inside the fourth entry", 2, 4, 2, Bytes(longs.begin(), longs.begin() + 14), {0x10000 + 11, 0x107, 0, 0}, 32},
+      {"PSB, cut inside the fourth entry",
+       2,
+       4,
+       2,
+       Bytes(longs.begin(), longs.begin() + 14),
+       {0x10000 + 11, 0x107, 0, 0},
+       32},
       {"PSB, a fifth channel is not summed", 2, 5, 1, longs, {5, 0x10006, 0x107, 8}, 20},
   };
   for (const TCase& test : cases) {
@@ -332,7 +343,8 @@ TEST(RowByteCounts, ChannelsLongerThanThirtyTwoBitsFailBeforeAnyQuestion) {
       {"PSD, exactly 2^31 - 1", document(1, 32769, psdLimit), false},
       {"PSB, one row of 2^31 in channel 3", document(2, 1, {1, 2, 3, 0x80000000u}), true},
       {"PSB, two rows of 2^30 in channel 0", document(2, 2, {0x40000000u, 0x40000000u, 0, 0, 0, 0, 0, 0}), true},
-      {"PSB, one row of 2^31 - 1 in each channel", document(2, 1, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}), false},
+      {"PSB, one row of 2^31 - 1 in each channel", document(2, 1, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}),
+       false},
   };
   for (const auto& [shows, file, fails] : cases) {
     SCOPED_TRACE(shows);

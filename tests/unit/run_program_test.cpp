@@ -18,7 +18,6 @@ using fixtures::TMemoryFileSystem;
 using fixtures::UsageText;
 using fixtures::WindowsPathSyntax;
 
-
 // A console whose one write, counted from 0, fails; the writes before and after it go through.
 class TOneFailingWriteDevice : public TMemoryConsoleDevice {
  public:
@@ -108,9 +107,8 @@ TEST(RunProgram, ReportsAnInputThatCannotBeOpened) {
   TConsole console(device);
   TMemoryFileSystem fileSystem(WindowsPathSyntax);
   EXPECT_EQ(RunProgram({"C:\\Art\\missing.psd"}, "Varnholt.exe", console, fileSystem), 1);
-  EXPECT_EQ(WithoutAddress(device.Output),
-            Banner + "Exception EFOpenError in module Varnholt.exe at XXXXXXXX.\r\n"
-                     "Cannot open file C:\\Art\\missing.psd.\r\n\r\n");
+  EXPECT_EQ(WithoutAddress(device.Output), Banner + "Exception EFOpenError in module Varnholt.exe at XXXXXXXX.\r\n"
+                                                    "Cannot open file C:\\Art\\missing.psd.\r\n\r\n");
   EXPECT_EQ(fileSystem.Lookups, std::vector<std::string>{});
   EXPECT_EQ(fileSystem.Saves, std::vector<std::string>{});
 }
