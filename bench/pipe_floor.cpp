@@ -2,12 +2,6 @@
 // SIZE output bytes through one 1 MiB buffer while a second thread reads the input once through
 // its own; nothing is handed from one to the other, interleaved or decoded.
 //   pipe_floor INPUT OUTPUT SIZE
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -28,23 +22,15 @@ bool ReadAll(int input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: pipe_floor INPUT OUTPUT SIZE\n");
-    return 2;
-  }
-  size_t left = std::strtoull(argv[3], nullptr, 10);
-  const int input = open(argv[1], O_RDONLY);
-  const int output = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (input < 0 || output < 0) return 1;
+  TFloorFiles files;
+  if (const int status = OpenFloorFiles(argc, argv, files)) return status;
   bool readWell = false;
-  std::thread reader([&] { readWell = ReadAll(input); });
+  std::thread reader([&] { readWell = ReadAll(files.Input); });
   // What is written does not matter: one buffer, filled once and written again and again.
   std::vector<unsigned char> buffer(FloorBufferBytes);
   std::memset(buffer.data(), 0x5a, buffer.size());
-  bool wroteWell = true;
-  for (; left > 0 && wroteWell; left -= std::min(left, FloorBufferBytes))
-    wroteWell = WriteAll(output, buffer.data(), std::min(left, FloorBufferBytes));
+  const bool wroteWell = WriteRepeatedly(files.Output, buffer.data(), files.Size);
   reader.join();
-  close(input);
-  return close(output) == 0 && wroteWell && readWell ? 0 : 1;
+  close(files.Input);
+  return close(files.Output) == 0 && wroteWell && readWell ? 0 : 1;
 }
