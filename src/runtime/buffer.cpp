@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "runtime/failure.h"
+
 namespace varnholt {
 
 TBuffer AllocateBuffer(size_t size, const char* file, int line) {

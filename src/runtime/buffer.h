@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/failure.h"
-
 namespace varnholt {
 
 using TBuffer = std::vector<uint8_t>;
