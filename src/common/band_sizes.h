@@ -19,6 +19,12 @@ struct TBandSizes {
   // the two would only take turns, handing each piece over through the scheduler: the writer
   // assembling each piece just before it writes it measured 7 to 10 percent less processor time.
   bool AssembleAlongside = true;
+  // How long, at most, either thread spins for the other before it sleeps (tests set 0: every
+  // wait sleeps). Waking a sleeping thread costs the waker a system call and, on a virtual
+  // machine, an interrupt between processors: a quarter of the time of writing a piece, measured
+  // on a 2-core virtual machine. Spinning up to 50 microseconds brought two-core conversions within
+  // 3 to 11 percent of the pipe floor, from 8 to 19.
+  long LongestSpinMicroseconds = 50;
 };
 
 }  // namespace varnholt

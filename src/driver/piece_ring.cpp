@@ -1,6 +1,7 @@
 #include "driver/piece_ring.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace varnholt {
 
@@ -20,31 +21,63 @@ void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
   AppendTail(piece, source.Tail);
 }
 
-// Sets one of the values the threads share and wakes the other thread.
-template <typename T>
-void Publish(TPieceRing& ring, T& shared, T value) {
-  {
-    const std::lock_guard<std::mutex> lock(ring.Lock);
-    shared = value;
+// Lets the processor know that this thread only spins, so that it spends less on it.
+inline void RelaxWhileSpinning() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// Waits until `ready` holds: spinning for at most `spinMicroseconds`, then asleep on Changed. A
+// spin that ends in sleep halves the next one and one that succeeds doubles it again, up to the
+// ring's longest: a thread whose partner waits for a core busy with another program soon stops
+// spending that core's time on spinning.
+template <typename TReady>
+void WaitUntil(TPieceRing& ring, long& spinMicroseconds, TReady ready) {
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(spinMicroseconds);
+  for (unsigned spins = 1; !ready(); ++spins) {
+    if (spins % 64 == 0 && TClock::now() >= deadline) {
+      spinMicroseconds /= 2;
+      std::unique_lock<std::mutex> lock(ring.Lock);
+      ring.Sleepers.fetch_add(1);
+      ring.Changed.wait(lock, ready);
+      ring.Sleepers.fetch_sub(1);
+      return;
+    }
+    RelaxWhileSpinning();
   }
+  spinMicroseconds = std::min(ring.LongestSpinMicroseconds, std::max(1L, 2 * spinMicroseconds));
+}
+
+// Sets one of the values the threads share and wakes the other thread if it sleeps. Every access
+// is sequentially consistent: either the sleeper counts itself before this reads the count, and
+// is woken, or it checks the value after this set it, and does not sleep.
+template <typename T>
+void Publish(TPieceRing& ring, std::atomic<T>& shared, T value) {
+  shared.store(value);
+  if (ring.Sleepers.load() == 0) return;
+  // Taking the lock waits for a sleeper that has counted itself to be asleep on Changed.
+  { const std::lock_guard<std::mutex> lock(ring.Lock); }
   ring.Changed.notify_all();
 }
 
 // The assembling thread: each piece as soon as the piece that had its buffer is written. Its
 // failure ends it and is handed to the writer, which reports it: nothing leaves the thread.
 void AssembleAhead(TPieceRing& ring) noexcept {
+  long spinMicroseconds = ring.LongestSpinMicroseconds;
   try {
     for (size_t k = 0; k < ring.PieceCount; ++k) {
-      {
-        std::unique_lock<std::mutex> lock(ring.Lock);
-        ring.Changed.wait(lock, [&] { return ring.Stopped || k - ring.Written < RingPieces; });
-        if (ring.Stopped) return;
-      }
+      WaitUntil(ring, spinMicroseconds, [&] { return ring.Stopped.load() || k - ring.Written.load() < RingPieces; });
+      if (ring.Stopped.load()) return;
       AssemblePiece(ring.Source, ring.Pieces[k % RingPieces]);
       Publish(ring, ring.Assembled, k + 1);
     }
   } catch (...) {
-    Publish(ring, ring.Failure, std::current_exception());
+    ring.Failure = std::current_exception();
+    Publish(ring, ring.Failed, true);
   }
 }
 
@@ -64,6 +97,7 @@ void StartPieceRing(TPieceRing& ring, TStream& input, const TPsdLayout& layout, 
   source.Tail = tail;
   source.SamplesLeft = layout.Samples;
   source.BandSamples = sizes.BandSamples;
+  ring.LongestSpinMicroseconds = std::max(0L, sizes.LongestSpinMicroseconds);
   for (TFilmstripPiece& piece : ring.Pieces) StartFilmstripPiece(piece, sizes);
   // Every piece is full but the last, which also holds the tail; a file without pixels is one
   // piece, the tail alone.
@@ -80,6 +114,7 @@ void StartPieceRing(TPieceRing& ring, TStream& input, const TPsdLayout& layout, 
 
 void WritePieces(TPieceRing& ring, TOutputStream& output) {
   const bool alongside = ring.Assembler.joinable();
+  long spinMicroseconds = ring.LongestSpinMicroseconds;
   for (size_t k = 0; k < ring.PieceCount; ++k) {
     TFilmstripPiece& piece = ring.Pieces[k % RingPieces];
     if (!alongside) {
@@ -87,12 +122,9 @@ void WritePieces(TPieceRing& ring, TOutputStream& output) {
       WriteFilmstripPiece(output, piece);
       continue;
     }
-    {
-      std::unique_lock<std::mutex> lock(ring.Lock);
-      ring.Changed.wait(lock, [&] { return ring.Assembled > k || ring.Failure; });
-      // Pieces are assembled in order: the failed one is this one, and those before it are written.
-      if (ring.Assembled <= k) std::rethrow_exception(ring.Failure);
-    }
+    WaitUntil(ring, spinMicroseconds, [&] { return ring.Assembled.load() > k || ring.Failed.load(); });
+    // Pieces are assembled in order: the failed one is this one, and those before it are written.
+    if (ring.Assembled.load() <= k) std::rethrow_exception(ring.Failure);
     WriteFilmstripPiece(output, piece);
     Publish(ring, ring.Written, k + 1);
   }

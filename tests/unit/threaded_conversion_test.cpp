@@ -58,17 +58,21 @@ std::vector<TStressDocument> StressDocuments() {
 TEST(ThreadedConversion, PiecesHandedOverThousandsOfTimesGiveTheModelsFile) {
   const std::vector<TStressDocument> documents = StressDocuments();
   // Every size with two of the documents in turn: 1,120 conversions that hand pieces over 56,360
-  // times. Each hand-off wakes the other thread, which on a busy machine waits for a core: every
+  // times. A hand-off may wake the other thread, which on a busy machine waits for a core: every
   // document with every size took over 8 s there under tsan, too near a quarter of the time limit.
+  // One of the two spins before it sleeps, the other sleeps at every wait, so that each hand-off
+  // is taken both ways.
   size_t turn = 0;
   for (size_t band = 1; band <= 7; ++band)
     for (size_t read = 1; read <= 5; ++read)
       for (size_t write = 1; write <= 16; ++write)
-        for (int twice = 0; twice < 2; ++twice) {
+        for (const long spinMicroseconds : {TBandSizes{}.LongestSpinMicroseconds, 0L}) {
           const TStressDocument& document = documents[turn++ % documents.size()];
-          const std::string difference = ConversionDifference(document.Document, {}, TBandSizes{band, read, write});
+          const std::string difference =
+              ConversionDifference(document.Document, {}, TBandSizes{band, read, write, true, spinMicroseconds});
           ASSERT_EQ(difference, "") << document.Name << ", bands of " << band << " samples, reads of " << read
-                                    << " bytes, writes of at least " << write << " bytes";
+                                    << " bytes, writes of at least " << write << " bytes, spinning up to "
+                                    << spinMicroseconds << " microseconds";
         }
 }
 
