@@ -4,12 +4,13 @@
 // handing them back:
 //   own, hot           one piece filled once and written again and again (the floors' way)
 //   own, filled        the writing thread fills each piece just before it writes it
-//   handed over        a second thread fills the pieces into a ring of three, as a conversion does,
-//                      and the writer writes each once it is filled and wakes the filler
+//   handed over        a second thread fills the pieces into a ring of three, and the writer
+//                      writes each once it is filled; each thread waits for the other as a
+//                      conversion does (THandOver), spinning a while first
+//   handed, sleeping   as handed over, but every wait sleeps at once and is woken: what a
+//                      conversion did before it spun
 //   handed, copied     as handed over, but the writer first copies the piece into a buffer of its
 //                      own: whether write() takes bytes from its own cache faster
-//   ring 8, wake at 4  as handed over, with a ring of eight whose filler, once it finds the ring
-//                      full, sleeps until four pieces are written: one wake for four pieces
 // Also how often the writer found its next piece not yet filled. Every file is deleted right after
 // it is closed, and the file systems are synced before each way.
 //   handover_bench OUTPUT [REPETITIONS]
@@ -17,16 +18,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/band_sizes.h"
+#include "driver/hand_over.h"
 #include "floor_output.h"
 
 namespace {
@@ -36,28 +38,28 @@ using TClock = std::chrono::steady_clock;
 constexpr size_t PieceBytes = size_t{1} << 18;
 constexpr size_t TotalBytes = size_t{1} << 28;
 constexpr size_t PieceCount = TotalBytes / PieceBytes;
-constexpr size_t MostRingPieces = 8;
+constexpr size_t RingPieces = 3;
+constexpr long ConversionSpin = varnholt::TBandSizes{}.LongestSpinMicroseconds;
 
-// How pieces pass from the filling thread to the writer: a ring of `Pieces`; a filler that finds
-// the ring full sleeps until `WakeAtFree` pieces of it are written.
+// How pieces pass from the filling thread to the writer, if they do.
 struct TRingShape {
-  size_t Pieces = 0;
-  size_t WakeAtFree = 0;
-  bool Copy = false;  // the writer copies each piece into a buffer of its own before writing it
+  bool HandedOver = false;
+  long SpinMicroseconds = 0;  // the longest spin of either thread before it sleeps
+  bool Copy = false;          // the writer copies each piece into a buffer of its own before writing it
 };
 
 struct TWay {
   const char* Name;
-  TRingShape Ring;  // no pieces: the writer fills its own
+  TRingShape Ring;  // not handed over: the writer fills its own
   bool FillEach;    // the writer's own piece is filled again before each write
 };
 
 constexpr TWay Ways[] = {
     {"own, hot", {}, false},
     {"own, filled", {}, true},
-    {"handed over", {3, 1, false}, false},
-    {"handed, copied", {3, 1, true}, false},
-    {"ring 8, wake at 4", {8, 4, false}, false},
+    {"handed over", {true, ConversionSpin, false}, false},
+    {"handed, sleeping", {true, 0, false}, false},
+    {"handed, copied", {true, ConversionSpin, true}, false},
 };
 
 struct TTimes {
@@ -72,44 +74,35 @@ void FillPiece(unsigned char* piece, size_t k) { std::memset(piece, static_cast<
 
 double SecondsSince(TClock::time_point start) { return std::chrono::duration<double>(TClock::now() - start).count(); }
 
-// Piece k is filled into Pieces[k % shape.Pieces] once piece k - shape.Pieces is written.
+// Piece k is filled into Pieces[k % RingPieces] once piece k - RingPieces is written.
 struct TRing {
-  std::vector<unsigned char> Pieces[MostRingPieces];
-  std::mutex Lock;
-  std::condition_variable Changed;
-  size_t Filled = 0;
-  size_t Written = 0;
+  std::vector<unsigned char> Pieces[RingPieces];
+  varnholt::THandOver HandOver;
+  std::atomic<size_t> Filled{0};
+  std::atomic<size_t> Written{0};
 };
 
 bool WriteHandedOver(int output, const TRingShape& shape, TTimes& times) {
   TRing ring;
-  for (size_t i = 0; i < shape.Pieces; ++i) ring.Pieces[i].resize(PieceBytes);
+  ring.HandOver.LongestSpinMicroseconds = shape.SpinMicroseconds;
+  for (std::vector<unsigned char>& piece : ring.Pieces) piece.resize(PieceBytes);
   std::thread filler([&] {
+    long spin = shape.SpinMicroseconds;
     for (size_t k = 0; k < PieceCount; ++k) {
-      {
-        std::unique_lock<std::mutex> lock(ring.Lock);
-        if (k - ring.Written >= shape.Pieces)
-          ring.Changed.wait(lock, [&] { return k - ring.Written <= shape.Pieces - shape.WakeAtFree; });
-      }
-      FillPiece(ring.Pieces[k % shape.Pieces].data(), k);
-      {
-        const std::lock_guard<std::mutex> lock(ring.Lock);
-        ring.Filled = k + 1;
-      }
-      ring.Changed.notify_all();
+      varnholt::WaitUntil(ring.HandOver, spin, [&] { return k - ring.Written.load() < RingPieces; });
+      FillPiece(ring.Pieces[k % RingPieces].data(), k);
+      varnholt::Publish(ring.HandOver, ring.Filled, k + 1);
     }
   });
   std::vector<unsigned char> own(PieceBytes);
   bool wrote = true;
+  long spin = shape.SpinMicroseconds;
   for (size_t k = 0; k < PieceCount; ++k) {
     TClock::time_point start = TClock::now();
-    {
-      std::unique_lock<std::mutex> lock(ring.Lock);
-      if (ring.Filled <= k) ++times.Waits;
-      ring.Changed.wait(lock, [&] { return ring.Filled > k; });
-    }
+    if (ring.Filled.load() <= k) ++times.Waits;
+    varnholt::WaitUntil(ring.HandOver, spin, [&] { return ring.Filled.load() > k; });
     times.Handover += SecondsSince(start);
-    const unsigned char* piece = ring.Pieces[k % shape.Pieces].data();
+    const unsigned char* piece = ring.Pieces[k % RingPieces].data();
     if (shape.Copy) {
       std::memcpy(own.data(), piece, PieceBytes);
       piece = own.data();
@@ -119,13 +112,7 @@ bool WriteHandedOver(int output, const TRingShape& shape, TTimes& times) {
     wrote = WriteAll(output, piece, PieceBytes) && wrote;
     times.Write += SecondsSince(start);
     start = TClock::now();
-    bool wake = false;
-    {
-      const std::lock_guard<std::mutex> lock(ring.Lock);
-      ring.Written = k + 1;
-      wake = ring.Filled - ring.Written == shape.Pieces - shape.WakeAtFree;
-    }
-    if (wake) ring.Changed.notify_all();
+    varnholt::Publish(ring.HandOver, ring.Written, k + 1);
     times.Handover += SecondsSince(start);
   }
   filler.join();
@@ -138,7 +125,7 @@ bool Run(const TWay& way, const char* path, TTimes& times) {
   const int output = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (output < 0) return false;
   bool wrote = true;
-  if (way.Ring.Pieces > 0) {
+  if (way.Ring.HandedOver) {
     wrote = WriteHandedOver(output, way.Ring, times);
   } else {
     std::vector<unsigned char> piece(PieceBytes);

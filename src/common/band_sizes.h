@@ -19,11 +19,9 @@ struct TBandSizes {
   // the two would only take turns, handing each piece over through the scheduler: the writer
   // assembling each piece just before it writes it measured 7 to 10 percent less processor time.
   bool AssembleAlongside = true;
-  // How long, at most, either thread spins for the other before it sleeps (tests set 0: every
-  // wait sleeps). Waking a sleeping thread costs the waker a system call and, on a virtual
-  // machine, an interrupt between processors: a quarter of the time of writing a piece, measured
-  // on a 2-core virtual machine. Spinning up to 50 microseconds brought two-core conversions within
-  // 3 to 11 percent of the pipe floor, from 8 to 19.
+  // How long, at most, either thread waits for the other spinning before it sleeps (tests set 0:
+  // every wait sleeps). Up to 50 microseconds brought conversions with two cores from 8 to 19
+  // percent over the pipe floor to 3 to 11, on a 2-core virtual machine.
   long LongestSpinMicroseconds = 50;
 };
 

@@ -1,11 +1,9 @@
 // The Filmstrip is assembled and written in pieces of the write size of TBandSizes. One thread
 // assembles them (reads the channels, decodes and interleaves them) while the other writes them,
 // through a ring of a few pieces: piece k is assembled into Pieces[k % RingPieces] once piece
-// k - RingPieces is written. A thread that finds it must wait for the other spins a while before
-// it sleeps, and wakes the other only where it sleeps: the other is usually about to publish, and
-// a wake per piece measured a quarter of the time of writing it. For a file of one piece, on one processor, or where
-// the system gives no second thread, the writing thread assembles each piece itself just before writing it: the same
-// bytes in the same order.
+// k - RingPieces is written; the threads wait for each other as THandOver says. For a file of one
+// piece, on one processor, or where the system gives no second thread, the writing thread
+// assembles each piece itself just before writing it: the same bytes in the same order.
 //
 // A failure while assembling (a read of the document that fails) is carried to the writer, which
 // writes the pieces before the failed one and then raises it: the same file and the same report
@@ -13,11 +11,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 
+#include "driver/hand_over.h"
 #include "filmstrip/filmstrip_bands.h"
 #include "psd/channel_bands.h"
 #include "runtime/streams.h"
@@ -47,18 +44,13 @@ struct TPieceRing {
   size_t PieceCount = 0;  // pieces of the whole file
   std::thread Assembler;  // not joinable when the writing thread assembles
 
-  long LongestSpinMicroseconds = 0;  // of TBandSizes
-
-  // What the threads share. Each sets its own and wakes the other only where it sleeps; a thread
-  // that must wait spins a while first (the other is usually about to set it) and then sleeps.
-  std::atomic<size_t> Assembled{0};   // pieces assembled so far
-  std::atomic<size_t> Written{0};     // pieces written so far
-  std::atomic<bool> Stopped{false};   // the writer has given up: assemble no more
-  std::atomic<bool> Failed{false};    // Failure is set, and no piece will be assembled
-  std::exception_ptr Failure;         // what ended the assembling thread before piece Assembled
-  std::atomic<unsigned> Sleepers{0};  // threads asleep on Changed, or about to be
-  std::mutex Lock;                    // held to sleep on Changed, and to wake a sleeper
-  std::condition_variable Changed;
+  // What the threads share: each publishes its own count through the hand-over.
+  THandOver HandOver;
+  std::atomic<size_t> Assembled{0};  // pieces assembled so far
+  std::atomic<size_t> Written{0};    // pieces written so far
+  std::atomic<bool> Stopped{false};  // the writer has given up: assemble no more
+  std::atomic<bool> Failed{false};   // Failure is set, and no piece will be assembled
+  std::exception_ptr Failure;        // what ended the assembling thread before piece Assembled
 };
 
 // Prepares the channel readers of the layout, allocates the pieces (EOutOfMemory when memory
