@@ -23,6 +23,13 @@ struct TBandSizes {
   // every wait sleeps). Up to 50 microseconds brought conversions with two cores from 8 to 19
   // percent over the pipe floor to 3 to 11, on a 2-core virtual machine.
   long LongestSpinMicroseconds = 50;
+  // The host's, where it can place threads (none in tests): the processor the writing thread runs
+  // on, and a move of the assembling thread off it at its start. The system places a new thread by
+  // its processors' recent load, on a virtual machine often on the processor of the thread that
+  // starts it, and there the two only take turns: a third of the two-core conversions of a strip
+  // on a 2-core virtual machine took 1.5 times as long, none once moved.
+  int (*CurrentProcessor)() = nullptr;
+  void (*LeaveProcessor)(int processor) = nullptr;
 };
 
 }  // namespace varnholt

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     const std::string moduleName = HostModuleName(argc, argv);
     TBandSizes sizes;
     sizes.AssembleAlongside = !HostHasOneProcessor();
+    sizes.CurrentProcessor = HostCurrentProcessor;
+    sizes.LeaveProcessor = HostLeaveProcessor;
     return RunProgram(arguments, moduleName, console, HostFileSystem(), sizes);
   } catch (const std::bad_alloc&) {
     // Memory ran short before the run could start: without even the module's name there is no

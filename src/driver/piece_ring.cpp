@@ -23,6 +23,7 @@ void AssemblePiece(TPieceSource& source, TFilmstripPiece& piece) {
 // The assembling thread: each piece as soon as the piece that had its buffer is written. Its
 // failure ends it and is handed to the writer, which reports it: nothing leaves the thread.
 void AssembleAhead(TPieceRing& ring) noexcept {
+  if (ring.WriterProcessor >= 0) ring.LeaveProcessor(ring.WriterProcessor);
   long spinMicroseconds = ring.HandOver.LongestSpinMicroseconds;
   try {
     for (size_t k = 0; k < ring.PieceCount; ++k) {
@@ -62,6 +63,10 @@ void StartPieceRing(TPieceRing& ring, TStream& input, const TPsdLayout& layout, 
   const uint64_t pieceBytes = ring.Pieces[0].PixelBytes;
   ring.PieceCount = static_cast<size_t>(std::max<uint64_t>(1, (pixelBytes + pieceBytes - 1) / pieceBytes));
   if (ring.PieceCount == 1 || !sizes.AssembleAlongside) return;
+  if (sizes.CurrentProcessor != nullptr && sizes.LeaveProcessor != nullptr) {
+    ring.WriterProcessor = sizes.CurrentProcessor();
+    ring.LeaveProcessor = sizes.LeaveProcessor;
+  }
   try {
     ring.Assembler = std::thread(AssembleAhead, std::ref(ring));
   } catch (...) {

@@ -43,6 +43,9 @@ struct TPieceRing {
   TFilmstripPiece Pieces[RingPieces];
   size_t PieceCount = 0;  // pieces of the whole file
   std::thread Assembler;  // not joinable when the writing thread assembles
+  // Where the writing thread ran as it started the assembling one, which moves off it (-1: no move).
+  int WriterProcessor = -1;
+  void (*LeaveProcessor)(int processor) = nullptr;
 
   // What the threads share: each publishes its own count through the hand-over.
   THandOver HandOver;

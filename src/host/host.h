@@ -22,5 +22,10 @@ void PrepareHost();
 // Whether the process may run on one processor only (its affinity allows no other), where a
 // second thread would only take turns with the first.
 bool HostHasOneProcessor();
+// The processor the calling thread runs on, or -1 where the system does not tell.
+int HostCurrentProcessor();
+// Moves the calling thread to another processor than `processor`, where its affinity allows
+// one, and leaves it free to run anywhere again, as before.
+void HostLeaveProcessor(int processor);
 
 }  // namespace varnholt

@@ -228,4 +228,23 @@ bool HostHasOneProcessor() {
   return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != FALSE && std::popcount(process) == 1;
 }
 
+int HostCurrentProcessor() { return static_cast<int>(GetCurrentProcessorNumber()); }
+
+void HostLeaveProcessor(int processor) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (processor < 0 || processor >= static_cast<int>(8 * sizeof(DWORD_PTR)) ||
+      GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == FALSE)
+    return;
+  // Win32 tells a thread's affinity only as the one a new setting replaces; the process's is as
+  // wide as any of its threads', so setting it first moves nothing.
+  const HANDLE thread = GetCurrentThread();
+  const DWORD_PTR before = SetThreadAffinityMask(thread, process);
+  if (before == 0) return;
+  const DWORD_PTR others = before & ~(DWORD_PTR{1} << processor);
+  // A thread whose affinity leaves out the processor it runs on is moved before the call returns.
+  if (others != 0) SetThreadAffinityMask(thread, others);
+  SetThreadAffinityMask(thread, before);
+}
+
 }  // namespace varnholt

@@ -1,6 +1,8 @@
-// What the POSIX host tells of the processors the process may run on.
+// What the POSIX host tells of the processors the process may run on, and how it moves a thread.
 #include <gtest/gtest.h>
 #include <sched.h>
+
+#include <vector>
 
 #include "host/host.h"
 
@@ -22,6 +24,48 @@ TEST(PosixHost, OneProcessorWhenTheAffinityAllowsOne) {
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_TRUE(pinned);
   EXPECT_EQ(HostHasOneProcessor(), CPU_COUNT(&before) == 1);
+}
+
+// Held to two processors and running on the first, a thread that leaves it runs on the second
+// and may again run on both; held to one, it stays. A processor it may not run on, or none,
+// changes nothing.
+TEST(PosixHost, LeavingAProcessorMovesTheThreadAndGivesItsAffinityBack) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &before)) allowed.push_back(c);
+  const auto holdTo = [](std::initializer_list<int> processors) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int c : processors) CPU_SET(c, &set);
+    EXPECT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    return set;
+  };
+  const auto affinity = [] {
+    cpu_set_t set;
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return set;
+  };
+
+  const cpu_set_t one = holdTo({allowed[0]});
+  for (const int processor : {allowed[0], -1, CPU_SETSIZE}) {
+    HostLeaveProcessor(processor);
+    EXPECT_EQ(HostCurrentProcessor(), allowed[0]) << processor;
+    const cpu_set_t after = affinity();
+    EXPECT_TRUE(CPU_EQUAL(&after, &one)) << processor;
+  }
+  if (allowed.size() >= 2) {
+    // Held to the first alone it runs there; given the second too, it is not moved.
+    const cpu_set_t two = holdTo({allowed[0], allowed[1]});
+    HostLeaveProcessor(allowed[0]);
+    const int ranOn = HostCurrentProcessor();
+    const cpu_set_t after = affinity();
+    EXPECT_EQ(ranOn, allowed[1]);
+    EXPECT_TRUE(CPU_EQUAL(&after, &two));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  if (allowed.size() < 2) GTEST_SKIP() << "one processor: no thread to move";
 }
 
 }  // namespace

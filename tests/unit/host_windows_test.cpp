@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "driver/long_file_name.h"
 #include "host/host.h"
@@ -175,6 +176,41 @@ TEST(WindowsPathSyntax, FollowsTheActiveCodePage) {
     EXPECT_EQ(ChangeExtension(path, ".flm", syntax), path + ".flm");
     EXPECT_EQ(ExtractDirectory(path, syntax), path);
   }
+}
+
+// Held to two processors and running on the first, a thread that leaves it runs on the second
+// and may again run on both; held to one, or asked to leave one it may not run on, it stays.
+TEST(WindowsProcessors, LeavingAProcessorMovesTheThreadAndGivesItsAffinityBack) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_NE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system), FALSE);
+  std::vector<int> allowed;
+  for (int c = 0; c < static_cast<int>(8 * sizeof process); ++c)
+    if ((process >> c) & 1) allowed.push_back(c);
+  const auto holdTo = [](DWORD_PTR mask) {
+    EXPECT_NE(SetThreadAffinityMask(GetCurrentThread(), mask), DWORD_PTR{0});
+    return mask;
+  };
+  // Setting the mask a thread has returns it, and changes nothing.
+  const auto affinityAsExpected = [](DWORD_PTR expected) {
+    return SetThreadAffinityMask(GetCurrentThread(), expected);
+  };
+  const DWORD_PTR first = DWORD_PTR{1} << allowed[0];
+  holdTo(first);
+  for (const int processor : {allowed[0], -1, 64}) {
+    HostLeaveProcessor(processor);
+    EXPECT_EQ(HostCurrentProcessor(), allowed[0]) << processor;
+    EXPECT_EQ(affinityAsExpected(first), first) << processor;
+  }
+  if (allowed.size() >= 2) {
+    const DWORD_PTR two = holdTo(first | DWORD_PTR{1} << allowed[1]);
+    HostLeaveProcessor(allowed[0]);
+    const int ranOn = HostCurrentProcessor();
+    EXPECT_EQ(ranOn, allowed[1]);
+    EXPECT_EQ(affinityAsExpected(two), two);
+  }
+  holdTo(process);
+  if (allowed.size() < 2) GTEST_SKIP() << "one processor: no thread to move";
 }
 
 TEST_F(WindowsHost, TheModuleIsNamedWithoutItsDirectory) { EXPECT_EQ(HostModuleName(0, nullptr), "unit_tests.exe"); }

@@ -4,6 +4,10 @@
 // model's, byte for byte. Meant for the preset tsan, where ThreadSanitizer watches each hand-off.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "support/model_check.h"
 
 namespace varnholt::fixtures {
@@ -88,6 +92,42 @@ TEST(ThreadedConversion, PiecesAssembledByTheWriterAloneGiveTheModelsFile) {
           ASSERT_EQ(difference, "") << document.Name << ", bands of " << band << " samples, reads of " << read
                                     << " bytes, writes of at least " << write << " bytes";
         }
+}
+
+// The host's side of moving threads apart, recorded: the writer runs on processor 5.
+struct TProcessorMoves {
+  std::mutex Lock;
+  std::vector<int> Left;                  // the processors the assembling thread was asked to leave
+  std::vector<std::thread::id> LeftFrom;  // and the threads that asked
+};
+TProcessorMoves Moves;
+
+int ProcessorFive() { return 5; }
+
+void RecordLeave(int processor) {
+  const std::lock_guard<std::mutex> lock(Moves.Lock);
+  Moves.Left.push_back(processor);
+  Moves.LeftFrom.push_back(std::this_thread::get_id());
+}
+
+// Once per conversion with a second thread, that thread asks to leave the processor the writer
+// ran on as it started it; a writer that assembles alone asks no move.
+TEST(ThreadedConversion, TheAssemblingThreadLeavesTheWritersProcessor) {
+  const Bytes document = StressDocuments()[0].Document;
+  for (const bool alongside : {true, false}) {
+    {
+      const std::lock_guard<std::mutex> lock(Moves.Lock);
+      Moves.Left.clear();
+      Moves.LeftFrom.clear();
+    }
+    TBandSizes sizes{4, 4, 16, alongside};
+    sizes.CurrentProcessor = ProcessorFive;
+    sizes.LeaveProcessor = RecordLeave;
+    ASSERT_EQ(ConversionDifference(document, {}, sizes), "") << alongside;
+    const std::lock_guard<std::mutex> lock(Moves.Lock);
+    EXPECT_EQ(Moves.Left, alongside ? std::vector<int>{5} : std::vector<int>{}) << alongside;
+    for (const std::thread::id thread : Moves.LeftFrom) EXPECT_NE(thread, std::this_thread::get_id());
+  }
 }
 
 }  // namespace
