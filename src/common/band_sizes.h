@@ -20,8 +20,8 @@ struct TBandSizes {
   // assembling each piece just before it writes it measured 7 to 10 percent less processor time.
   bool AssembleAlongside = true;
   // How long, at most, either thread waits for the other spinning before it sleeps (tests set 0:
-  // every wait sleeps). Up to 50 microseconds brought conversions with two cores from 8 to 19
-  // percent over the pipe floor to 3 to 11, on a 2-core virtual machine.
+  // every wait sleeps). Up to 50 microseconds brought conversions with two cores from 1.05 to 1.19
+  // times the pipe floor to 0.93 to 1.10, on a 2-core virtual machine.
   long LongestSpinMicroseconds = 50;
   // The host's, where it can place threads (none in tests): the processor the writing thread runs
   // on, and a move of the assembling thread off it at its start. The system places a new thread by
