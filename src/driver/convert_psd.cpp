@@ -38,6 +38,7 @@ void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console
   StartPieceRing(ring, input, layout, tail, sizes);
 
   const std::unique_ptr<TOutputStream> output = OutOfMemoryAt([&] { return fileSystem.CreateOutput(outputPath); });
+  output->Reserve(4 * layout.Samples + static_cast<int64_t>(sizeof(TFilmstripTail)));
   WritePieces(ring, *output);
   output->Close();
   // Another program wrote the document while it was read: the film, kept, is of no one version.

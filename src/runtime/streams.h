@@ -40,6 +40,11 @@ class TOutputStream {
   // Writes all bytes. When the file takes fewer (a full disk), it is closed, keeping what it took,
   // and EWriteError "Stream write error" is raised.
   virtual void Write(const uint8_t* bytes, size_t count) = 0;
+  // Sets room aside on the disk for a file of `bytes` bytes, where the system can, leaving the
+  // file's size as it is: writing into room set aside spares the file system its bookkeeping of
+  // each block as it is written. Room the file does not fill is given back when it is closed.
+  // Nothing is reported: without room set aside, the writes find what room there is.
+  virtual void Reserve(int64_t /*bytes*/) {}
   // Closes the file; EWriteError when closing reports lost bytes. A stream released without
   // Close closes its file quietly.
   virtual void Close() = 0;

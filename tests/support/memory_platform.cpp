@@ -68,6 +68,8 @@ class TMemoryOutputStream : public TOutputStream {
     }
   }
 
+  void Reserve(int64_t bytes) override { FileSystem.Reserved.push_back(bytes); }
+
   void Close() override { FileSystem.OutputOpen = false; }
 
  private:

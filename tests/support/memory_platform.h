@@ -72,6 +72,7 @@ class TMemoryFileSystem : public TFileSystem {
   std::vector<std::string> Lookups;
   std::vector<std::string> Saves;  // every output created, in order
   std::vector<size_t> WriteSizes;  // the size of every write to an output
+  std::vector<int64_t> Reserved;   // the room every output set aside, each time it asked
   bool OutputOpen = false;         // an output is created and not yet closed
 };
 

@@ -33,6 +33,7 @@ TConversionRun RunConversion(TStream& input, const std::string& answers, const T
   run.OutputExists = output != fileSystem.Files.end();
   if (run.OutputExists) run.Output = output->second;
   run.WriteSizes = fileSystem.WriteSizes;
+  run.Reserved = fileSystem.Reserved;
   run.LeftOpen = fileSystem.OutputOpen;
   return run;
 }

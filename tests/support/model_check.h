@@ -25,6 +25,7 @@ struct TConversionRun {
   Bytes Output;                    // the file at ConversionOutputPath afterwards
   bool OutputExists = false;
   std::vector<size_t> WriteSizes;  // the size of every write to the output
+  std::vector<int64_t> Reserved;   // the room the output set aside, each time it asked
   bool LeftOpen = false;           // the output was not closed
 };
 

@@ -64,12 +64,15 @@ TEST(FilmstripPieces, AreWholeBandsOfAtLeastTheWriteSizeWithTheTailBehindTheLast
   EXPECT_EQ(written.Output, StripFile(2, 7));
   EXPECT_EQ(written.WriteSizes, (std::vector<size_t>{24, 24, 8 + 36}));
   EXPECT_FALSE(written.LeftOpen);
+  // Room for the whole film is asked for once.
+  EXPECT_EQ(written.Reserved, std::vector<int64_t>{14 * 4 + 36});
 
   // The defaults: bands of 32 Ki pixels, 256 KiB written at a time.
   const fixtures::TConversionRun large = ConvertStrip(3, 43691, TBandSizes{});  // 131073 pixels
   EXPECT_EQ(large.Failure, "");
   EXPECT_TRUE(large.Output == StripFile(3, 43691));
   EXPECT_EQ(large.WriteSizes, (std::vector<size_t>{1 << 18, 1 << 18, 4 + 36}));
+  EXPECT_EQ(large.Reserved, std::vector<int64_t>{131073 * 4 + 36});
 
   // A file that fits one piece is written with one write.
   EXPECT_EQ(ConvertStrip(1, 1, TBandSizes{}).WriteSizes, std::vector<size_t>{4 + 36});

@@ -1,10 +1,18 @@
-// What the POSIX host tells of the processors the process may run on, and how it moves a thread.
+// What the POSIX host tells of the processors the process may run on, how it moves a thread, and
+// the room it sets aside on the disk for an output.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "runtime/file_system.h"
+#include "runtime/streams.h"
 
 namespace varnholt {
 namespace {
@@ -66,6 +74,39 @@ TEST(PosixHost, LeavingAProcessorMovesTheThreadAndGivesItsAffinityBack) {
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   if (allowed.size() < 2) GTEST_SKIP() << "one processor: no thread to move";
+}
+
+// The room set aside for a film is given back when the film ends short of it: at close, and when
+// the stream is released without closing (after a failure). The bytes written stay, and the
+// blocks past them are freed.
+TEST(PosixHost, RoomSetAsideForAnOutputThatEndsShortIsGivenBack) {
+  char directory[] = "/tmp/varnholt-room-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string path = std::string(directory) + "/art.flm";
+  constexpr int64_t Room = int64_t{8} << 20;
+  const auto status = [&] {
+    struct stat file = {};
+    EXPECT_EQ(stat(path.c_str(), &file), 0);
+    return file;
+  };
+  const std::vector<uint8_t> bytes(4096, 0x5a);
+  bool setAside = true;
+  for (const bool closed : {true, false}) {
+    {
+      const std::unique_ptr<TOutputStream> output = HostFileSystem().CreateOutput(path);
+      output->Reserve(Room);
+      // ext4, XFS, btrfs and tmpfs set room aside, without a change of size.
+      setAside = setAside && status().st_blocks * 512 >= Room;
+      EXPECT_EQ(status().st_size, 0);
+      output->Write(bytes.data(), bytes.size());
+      if (closed) output->Close();
+    }
+    EXPECT_EQ(status().st_size, 4096) << closed;
+    EXPECT_LT(status().st_blocks * 512, Room / 2) << closed;
+  }
+  EXPECT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(rmdir(directory), 0);
+  if (!setAside) GTEST_SKIP() << "the file system of /tmp sets no room aside";
 }
 
 }  // namespace
