@@ -101,6 +101,11 @@ TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) 
     EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
     EXPECT_GE(written.size(), kept);
     kept = written.size();
+    // The room set aside for the whole film and left unused is given back: no more blocks than
+    // the bytes kept need, a few of the file system's own aside.
+    struct stat status = {};
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_LE(status.st_blocks * 512, static_cast<int64_t>(written.size()) + (64 << 10));
   }
   EXPECT_GT(kept, 0u);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
