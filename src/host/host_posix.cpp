@@ -128,10 +128,11 @@ class TPosixOutputStream : public TOutputStream {
 #if defined(__linux__)
     // Blocks allocated ahead but not yet written: ext4 then keeps no account of each block as it
     // is written, and writing a 256 MiB film took 0.6 of the time. A file system that cannot, or
-    // a disk without the room, refuses, and the writes go on as they would have (a failure can
-    // still leave part of the room set aside: Reserved covers it too).
+    // a disk or quota without the room, refuses, and the writes go on as they would have; a
+    // refusal can still leave part of the room set aside, so the film's end is given back either
+    // way.
+    static_cast<void>(fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, bytes));
     Reserved = bytes;
-    if (fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0 && errno != ENOSPC) Reserved = 0;
 #else
     static_cast<void>(bytes);
 #endif
