@@ -19,7 +19,7 @@ std::string ResolveLongFileName(const std::string& path, TFileSystem& fileSystem
     walked.pop_back();
 
   // Only components that end past the first 10 characters are looked up; the ones in front of
-  // them, and the drive, keep the form the expansion gave.
+  // them, and the drive, keep the form the expansion gave. The program has always named films so.
   std::string tail;
   std::string storedName;
   while (walked.size() > 10) {

@@ -20,7 +20,8 @@ TFilmstripTail AskFrameGeometry(TConsole& console, uint32_t rows, uint32_t colum
   TFilmstripTail tail{};
   std::memcpy(tail.Signature, "Rand", 4);
   tail.Width = static_cast<uint16_t>(columns);
-  // Only the low 16 bits of each answer count; each is converted before the next prompt.
+  // The prompts stand as the program has always printed them ("frames per seconds" too): scripts
+  // answer by them. Only the low 16 bits of each answer count; each is converted before the next.
   const uint16_t frameHeight = static_cast<uint16_t>(AskNumber(console, "Enter cursor frame height: "));
   const uint16_t leading = static_cast<uint16_t>(AskNumber(console, "Enter cursor leading frame height: "));
   const uint16_t framesPerSecond = static_cast<uint16_t>(AskNumber(console, "Enter frames per seconds: "));

@@ -35,7 +35,7 @@ void StartChannelReaders(const TPsdLayout& layout, const TBandSizes& sizes, TCha
 // The next `count` samples of each of channels 0 to 3, in `bands`; they stay valid until the next
 // call. Where a channel has no sample for a place (a raw channel that the file ends inside, or a
 // PackBits block that ends before the channel does), the sample is that of the channel before it
-// at that place, or 0 for channel 0.
+// at that place, or 0 for channel 0: the program has always filled them so, and stored films match.
 void ReadChannelBands(TStream& input, TChannelReaders& readers, size_t count, const uint8_t* (&bands)[4]);
 
 }  // namespace varnholt

@@ -101,9 +101,8 @@ size_t DecodePackBits(TPackBitsDecoder& decoder, const uint8_t* source, size_t a
   uint8_t* const destinationStart = destination;
   uint8_t* const destinationEnd = destination + room;
   // The careful path: a packet at a time, each cut to the room and to the source at hand, and
-  // left pending where it is cut. Whenever no packet is pending, the whole-packet loop takes what
-  // it can first; it stays apart because taking every packet the careful way measured three
-  // times slower.
+  // left pending where it is cut. Whenever no packet is pending, the far faster whole-packet loop
+  // takes what it can first.
   while (destination < destinationEnd) {
     if (decoder.Pending == TPackBitsDecoder::Run) {
       // A run: its copies, cut to the room; the rest waits for the next call.

@@ -29,7 +29,7 @@ static_assert(sizeof(TPsdHeader) == 26, "TPsdHeader must match the file's 26 byt
 constexpr uint16_t RawData = 0;
 constexpr uint16_t PackBitsData = 1;
 
-// The refusal lines, one per unsuitable document.
+// The refusal lines, word for word as always printed ("alpha cannel" too): scripts match them.
 inline constexpr const char* InvalidPsdRefusal = "Error: Invalid PSD file!";
 inline constexpr const char* ModeRefusal = "Error: PSD must be in 8bit/channel RGB mode";
 inline constexpr const char* AlphaRefusal = "Error: PSD does not have an alpha cannel";
