@@ -13,6 +13,7 @@
 
 #include "e2e_support.h"
 #include "support/conversion_model.h"
+#include "support/filmstrip_tail.h"
 #include "support/small_documents.h"
 
 namespace varnholt::fixtures {
@@ -166,13 +167,7 @@ Bytes PackBitsDocument(uint32_t rows, uint32_t columns, const std::vector<uint16
 
 // The file a conversion with the answers 2, 1, 12 writes: pixels, then the tail.
 Bytes Filmstrip(Bytes pixels, uint32_t rows, uint16_t columns) {
-  Bytes tail = {'R', 'a', 'n', 'd'};
-  AppendLong(tail, rows / 3);
-  AppendLong(tail, 0);
-  for (uint16_t field : {columns, uint16_t{2}, uint16_t{1}, uint16_t{12}}) AppendWord(tail, field);
-  tail.insert(tail.end(), 16, 0);
-  pixels.insert(pixels.end(), tail.begin(), tail.end());
-  return pixels;
+  return WithFilmstripTail(std::move(pixels), rows / 3, columns, 2, 1, 12);
 }
 
 struct TBrokenCase {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "e2e_support.h"
+#include "support/filmstrip_tail.h"
 
 namespace varnholt::fixtures {
 namespace {
@@ -47,12 +48,7 @@ Bytes Filmstrip(uint8_t flip, uint32_t rows) {
   Bytes file(size_t{rows} * Columns * 4);
   for (uint32_t r = 0; r < rows; ++r)
     std::memcpy(file.data() + size_t{r} * Columns * 4, ramp.data() + 4 * (r % 256), size_t{Columns} * 4);
-  file.insert(file.end(), {'R', 'a', 'n', 'd'});
-  AppendLong(file, rows / 3);
-  AppendLong(file, 0);
-  for (uint16_t field : {uint16_t{Columns}, uint16_t{2}, uint16_t{1}, uint16_t{12}}) AppendWord(file, field);
-  file.insert(file.end(), 16, 0);
-  return file;
+  return WithFilmstripTail(std::move(file), rows / 3, Columns, 2, 1, 12);
 }
 
 // How many of the file's first bytes are those of `expected`; the file is read a megabyte at a time.

@@ -6,26 +6,12 @@
 #include <unistd.h>
 
 #include "e2e_support.h"
+#include "support/filmstrip_tail.h"
 
 namespace varnholt::fixtures {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The 36-byte tail from its fields, big-endian, reserved fields zero.
-Bytes Tail(uint32_t frameCount, uint16_t width, uint16_t frameHeight, uint16_t leading, uint16_t framesPerSecond) {
-  Bytes tail = {'R', 'a', 'n', 'd'};
-  AppendLong(tail, frameCount);
-  AppendLong(tail, 0);
-  for (uint16_t field : {width, frameHeight, leading, framesPerSecond}) AppendWord(tail, field);
-  tail.insert(tail.end(), 16, 0);
-  return tail;
-}
-
-Bytes Concat(Bytes pixels, const Bytes& tail) {
-  pixels.insert(pixels.end(), tail.begin(), tail.end());
-  return pixels;
-}
 
 // 2 rows of 3 columns; each sample names its channel (high nibble) and its place (low nibble).
 TPsdFixture TwoByThree(uint16_t compression) {
@@ -69,12 +55,12 @@ struct TOutputCase {
 
 TEST(OutputFile, HoldsThePixelsTopRowFirstAndTheTail) {
   const TOutputCase cases[] = {
-      {"2 x 3 raw, not flipped", TwoByThree(0), "1\n0\n5\n", Concat(TwoByThreePixels, Tail(2, 3, 1, 0, 5))},
-      {"2 x 3 PackBits", TwoByThree(1), "2\n0\n5\n", Concat(TwoByThreePixels, Tail(1, 3, 2, 0, 5))},
+      {"2 x 3 raw, not flipped", TwoByThree(0), "1\n0\n5\n", WithFilmstripTail(TwoByThreePixels, 2, 3, 1, 0, 5)},
+      {"2 x 3 PackBits", TwoByThree(1), "2\n0\n5\n", WithFilmstripTail(TwoByThreePixels, 1, 3, 2, 0, 5)},
       {"six channels give four", SixChannels(), "1\n0\n1\n",
-       Concat({0xA0, 0xB0, 0xC0, 0xD0, 0xA1, 0xB1, 0xC1, 0xD1}, Tail(1, 2, 1, 0, 1))},
-      {"Rows 0 gives the tail alone", Empty(0, 5), "1\n0\n1\n", Tail(0, 5, 1, 0, 1)},
-      {"Columns 0 gives the tail alone", Empty(3, 0), "1\n0\n1\n", Tail(3, 0, 1, 0, 1)},
+       WithFilmstripTail({0xA0, 0xB0, 0xC0, 0xD0, 0xA1, 0xB1, 0xC1, 0xD1}, 1, 2, 1, 0, 1)},
+      {"Rows 0 gives the tail alone", Empty(0, 5), "1\n0\n1\n", FilmstripTail(0, 5, 1, 0, 1)},
+      {"Columns 0 gives the tail alone", Empty(3, 0), "1\n0\n1\n", FilmstripTail(3, 0, 1, 0, 1)},
   };
   for (const TOutputCase& test : cases) {
     TScratchDirectory scratch;
@@ -95,7 +81,7 @@ TEST(OutputFile, ALongerExistingFileIsReplacedToExactlyItsNewLength) {
   const TProcessResult run = RunVarnholt({"art.psd"}, "1\n0\n5\n", scratch.Path);
   EXPECT_EQ(run.Output, Banner + AllPrompts);
   EXPECT_EQ(run.ExitStatus, 0);
-  EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Concat(TwoByThreePixels, Tail(2, 3, 1, 0, 5)));
+  EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), WithFilmstripTail(TwoByThreePixels, 2, 3, 1, 0, 5));
 }
 
 // A run whose save must fail: the report, exit status 1, and the input left byte for byte.
@@ -201,7 +187,7 @@ TEST(OutputFile, AFileSizeLimitIsAWriteErrorNotASignal) {
   command.push_back("art.psd");
   const TProcessResult limited = RunProcess(command, "1\n0\n5\n", scratch.Path.string(), 0, 30);
   ExpectSaveFailure(scratch, "art.psd", limited, writeError, psd);
-  const Bytes whole = Concat(TwoByThreePixels, Tail(2, 3, 1, 0, 5));
+  const Bytes whole = WithFilmstripTail(TwoByThreePixels, 2, 3, 1, 0, 5);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Bytes(whole.begin(), whole.begin() + 30));
 }
 

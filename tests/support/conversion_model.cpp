@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/filmstrip_tail.h"
+
 namespace varnholt::fixtures {
 
 namespace {
@@ -60,10 +62,6 @@ TModelOutcome Fail(TModelOutcome outcome, const char* className, const char* mes
   outcome.FailureClass = className;
   outcome.FailureMessage = message;
   return outcome;
-}
-
-void AppendBig(Bytes& out, uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -167,16 +165,9 @@ TModelOutcome ModelConversion(const Bytes& document, const TModelAnswers& answer
     for (uint64_t i = 0; i < planeSize; ++i) filmstrip[i * 4 + c] = plane[i];
   }
 
-  for (char c : std::string("Rand")) filmstrip.push_back(static_cast<uint8_t>(c));
-  AppendBig(filmstrip, static_cast<uint32_t>(rows / slot), 4);
-  AppendBig(filmstrip, 0, 4);
-  AppendBig(filmstrip, static_cast<uint32_t>(columns % 65536), 2);
-  AppendBig(filmstrip, frameHeight, 2);
-  AppendBig(filmstrip, leading, 2);
-  AppendBig(filmstrip, framesPerSecond, 2);
-  filmstrip.insert(filmstrip.end(), 16, 0);
   outcome.Kind = TModelOutcome::Saved;
-  outcome.Filmstrip = std::move(filmstrip);
+  outcome.Filmstrip = WithFilmstripTail(std::move(filmstrip), static_cast<uint32_t>(rows / slot),
+                                        static_cast<uint16_t>(columns), frameHeight, leading, framesPerSecond);
   return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filmstrip/filmstrip_bands.h"
+#include "support/filmstrip_tail.h"
 #include "support/model_check.h"
 
 namespace varnholt {
@@ -49,12 +50,7 @@ Bytes StripFile(uint32_t rows, uint32_t columns) {
   Bytes file;
   for (size_t p = 0; p < size_t{rows} * columns; ++p)
     for (size_t c = 0; c < 4; ++c) file.push_back(static_cast<uint8_t>(p + c));
-  file.insert(file.end(), {'R', 'a', 'n', 'd'});
-  fixtures::AppendLong(file, rows / 3);
-  fixtures::AppendLong(file, 0);
-  for (const uint32_t field : {columns, 2u, 1u, 12u}) fixtures::AppendWord(file, static_cast<uint16_t>(field));
-  file.insert(file.end(), 16, 0);
-  return file;
+  return fixtures::WithFilmstripTail(std::move(file), rows / 3, static_cast<uint16_t>(columns), 2, 1, 12);
 }
 
 TEST(FilmstripPieces, AreWholeBandsOfAtLeastTheWriteSizeWithTheTailBehindTheLast) {

@@ -7,6 +7,7 @@
 #include "runtime/console.h"
 #include "runtime/failure.h"
 #include "support/console_text.h"
+#include "support/filmstrip_tail.h"
 #include "support/memory_platform.h"
 
 namespace varnholt {
@@ -14,23 +15,13 @@ namespace {
 
 using fixtures::AllPrompts;
 using fixtures::Bytes;
+using fixtures::FilmstripTail;
 using fixtures::TMemoryConsoleDevice;
 
 Bytes TailBytes(const TFilmstripTail& tail) {
   Bytes bytes(sizeof tail);
   std::memcpy(bytes.data(), &tail, sizeof tail);
   return bytes;
-}
-
-// The expected tail from its fields, written out byte by byte in big-endian order.
-Bytes ExpectedTail(uint32_t frameCount, uint16_t width, uint16_t frameHeight, uint16_t leading,
-                   uint16_t framesPerSecond) {
-  Bytes tail = {'R', 'a', 'n', 'd'};
-  fixtures::AppendLong(tail, frameCount);
-  fixtures::AppendLong(tail, 0);  // Reserved1, Reserved2
-  for (uint16_t field : {width, frameHeight, leading, framesPerSecond}) fixtures::AppendWord(tail, field);
-  tail.insert(tail.end(), 16, 0);
-  return tail;
 }
 
 TEST(ConsoleReadLine, SplitsAtLineFeedOrCarriageReturnLineFeed) {
@@ -71,16 +62,16 @@ TEST(AskFrameGeometry, BuildsTheTailFromTheAnswers) {
        {0x52, 0x61, 0x6E, 0x64, 0, 0, 0, 2, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x1E, 0x00, 0x02, 0x00, 0x0C,
         0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0}},
       // clang-format on
-      {"rows left below the last whole frame", 100, 8, "32\n2\n1\n", ExpectedTail(2, 8, 32, 2, 1)},
-      {"fewer rows than one frame", 10, 8, "32\n2\n1\n", ExpectedTail(0, 8, 32, 2, 1)},
+      {"rows left below the last whole frame", 100, 8, "32\n2\n1\n", FilmstripTail(2, 8, 32, 2, 1)},
+      {"fewer rows than one frame", 10, 8, "32\n2\n1\n", FilmstripTail(0, 8, 32, 2, 1)},
       {"answers cut to their low 16 bits", 70000, 70000, "-1\n70000\n-65536\n",
-       ExpectedTail(70000 / (65535 + 4464), 4464, 65535, 4464, 0)},
-      {"Columns 70000 stored as 11 70", 1, 70000, "1\n0\n0\n", ExpectedTail(1, 0x1170, 1, 0, 0)},
-      {"65535 and 1 sum to 65536, not 0", 200000, 1, "65535\n1\n25\n", ExpectedTail(3, 1, 65535, 1, 25)},
-      {"frame height 0 with a leading", 9, 1, "0\n3\n0\n", ExpectedTail(3, 1, 0, 3, 0)},
-      {"hexadecimal and signed answers", 96, 3, "$20\n+0\nx20\n", ExpectedTail(3, 3, 32, 0, 32)},
-      {"leading blanks and CR LF", 64, 2, "  0x20\r\n 0\r\n$FFFFFFFF\r\n", ExpectedTail(2, 2, 32, 0, 65535)},
-      {"Rows 0", 0, 0, "1\n1\n1\n", ExpectedTail(0, 0, 1, 1, 1)},
+       FilmstripTail(70000 / (65535 + 4464), 4464, 65535, 4464, 0)},
+      {"Columns 70000 stored as 11 70", 1, 70000, "1\n0\n0\n", FilmstripTail(1, 0x1170, 1, 0, 0)},
+      {"65535 and 1 sum to 65536, not 0", 200000, 1, "65535\n1\n25\n", FilmstripTail(3, 1, 65535, 1, 25)},
+      {"frame height 0 with a leading", 9, 1, "0\n3\n0\n", FilmstripTail(3, 1, 0, 3, 0)},
+      {"hexadecimal and signed answers", 96, 3, "$20\n+0\nx20\n", FilmstripTail(3, 3, 32, 0, 32)},
+      {"leading blanks and CR LF", 64, 2, "  0x20\r\n 0\r\n$FFFFFFFF\r\n", FilmstripTail(2, 2, 32, 0, 65535)},
+      {"Rows 0", 0, 0, "1\n1\n1\n", FilmstripTail(0, 0, 1, 1, 1)},
   };
   for (const TGeometryCase& test : cases) {
     TMemoryConsoleDevice device(test.Answers);
