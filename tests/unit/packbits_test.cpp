@@ -74,7 +74,6 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
       {"the longest run", {0x81, 0x7F}, 2, 128, Repeated(128, 0x7F)},
       {"the longest literal", LongestLiteralSource(), 129, 128, LongestLiteralData()},
       {"an empty source writes nothing", {0x02, 0x41, 0x42, 0x43}, 0, 3, {Sentinel, Sentinel, Sentinel}},
-      {"a negative source count writes nothing", {0x02, 0x41, 0x42, 0x43}, -1, 3, {Sentinel, Sentinel, Sentinel}},
       {"a capacity of 0 writes nothing", {0x02, 0x41, 0x42, 0x43}, 4, 0, {}},
       {"a source count that stops inside the packets leaves the end unchanged",
        {0xFE, 0x41, 0x02, 0x42, 0x43, 0x44},
@@ -93,11 +92,44 @@ TEST(DecodePackBits, DecodesEachKindOfPacketAndCutsAtEitherEnd) {
   }
 }
 
-TEST(DecodePackBits, NegativeCapacityWritesNothing) {
-  const Bytes source = {0xFE, 0x41};
-  Bytes destination(4, Sentinel);
-  fixtures::DecodePackBitsWhole(source.data(), destination.data(), 2, -5);
-  EXPECT_EQ(destination, Bytes(4, Sentinel));
+// The decoder's own limits, called as the channel reader calls it: the block's length, however
+// many bytes are given, and the room.
+TEST(DecodePackBits, TakesNothingPastItsBlockAndNothingWithoutRoom) {
+  struct TLimitCase {
+    const char* Shows;
+    int64_t BlockLength;
+    Bytes Given;
+    size_t Room;
+    Bytes Expected;  // the room and one byte past it
+    size_t Written;
+    size_t Taken;
+    bool Finished;
+  };
+  const TLimitCase cases[] = {
+      {"a block of 0 bytes takes none of those given", 0, {0xFE, 0x41}, 4, Bytes(5, Sentinel), 0, 0, true},
+      {"a negative block length is an empty block", -1, {0xFE, 0x41}, 4, Bytes(5, Sentinel), 0, 0, true},
+      {"a literal cut by the block's end ends with it",
+       3,
+       {0x02, 0x41, 0x42, 0x43, 0x44},
+       4,
+       {0x41, 0x42, Sentinel, Sentinel, Sentinel},
+       2,
+       3,
+       true},
+      {"no room takes nothing", 2, {0xFE, 0x41}, 0, {Sentinel}, 0, 0, false},
+  };
+  for (const TLimitCase& row : cases) {
+    SCOPED_TRACE(row.Shows);
+    TPackBitsDecoder decoder = StartPackBits(row.BlockLength);
+    Bytes destination(row.Room + 1, Sentinel);
+    size_t taken = 99;
+    const size_t written =
+        DecodePackBits(decoder, row.Given.data(), row.Given.size(), destination.data(), row.Room, taken);
+    EXPECT_EQ(destination, row.Expected);
+    EXPECT_EQ(written, row.Written);
+    EXPECT_EQ(taken, row.Taken);
+    EXPECT_EQ(PackBitsFinished(decoder), row.Finished);
+  }
 }
 
 TEST(DecodePackBits, SecondCallDecodingFewerBytesLeavesTheFirstCallsTail) {
