@@ -116,7 +116,7 @@ TEST(ReadmeManySheets, RunsAsWrittenAndTellsAScriptWhatBecameOfEachSheet) {
     film.replace_extension(".flm");
     const TModelOutcome model = ModelConversion(sheet.Document, answers);
     if (model.Kind == TModelOutcome::Saved)
-      EXPECT_EQ(ReadFileBytes(film.string()), model.Filmstrip);
+      EXPECT_TRUE(ReadFileBytes(film.string()) == model.Filmstrip) << "the film differs from the model's";
     else
       EXPECT_FALSE(fs::exists(film));
     if (sheet.Log.empty()) continue;
