@@ -1,7 +1,7 @@
 // The pipe floor of a conversion: the least any two-thread converter can do. One thread writes
 // SIZE output bytes through one 1 MiB buffer while a second thread reads the input once through
 // its own; nothing is handed from one to the other, interleaved or decoded.
-//   pipe_floor INPUT OUTPUT SIZE
+//   pipe_floor INPUT OUTPUT SIZE [reserve]
 #include <cstring>
 #include <thread>
 #include <vector>

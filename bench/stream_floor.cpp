@@ -1,7 +1,7 @@
 // The stream floor of a conversion: the least any converter can do. Reads the input once and
 // writes SIZE output bytes, both through one 1 MiB buffer: each chunk read is written out, and once
 // the input ends the buffer is written again until SIZE bytes are out.
-//   stream_floor INPUT OUTPUT SIZE
+//   stream_floor INPUT OUTPUT SIZE [reserve]
 #include <vector>
 
 #include "floor_output.h"

@@ -1,6 +1,6 @@
 // The write floor of a conversion: SIZE output bytes written through one 1 MiB buffer, and
 // nothing read. What is left of a conversion once reading, decoding and interleaving cost nothing.
-//   write_floor INPUT OUTPUT SIZE   (INPUT is opened, as by the others, but never read)
+//   write_floor INPUT OUTPUT SIZE [reserve]   (INPUT is opened, as by the others, but never read)
 #include <vector>
 
 #include "floor_output.h"
