@@ -1,6 +1,7 @@
 // The README's "Many sheets" section, run as it stands: each of its shell blocks in turn, in one
-// folder, with the program under test on PATH as `varnholt`. A change to the section or to what the
-// program does for a script shows here.
+// folder, with the program under test on PATH as `varnholt`, and under Wine its command-prompt
+// block with Varnholt.exe on PATH. A change to the section or to what the program does for a
+// script shows here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,15 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shell blocks of the README's section with the given title, in their order.
-std::vector<std::string> ShellBlocks(const std::string& title) {
+// The "Many sheets" blocks of the given language ("sh", "bat"), in their order.
+std::vector<std::string> ManySheetsBlocks(const std::string& language) {
   const Bytes bytes = ReadFileBytes((fs::path(VARNHOLT_SOURCE_DIR) / "README.md").string());
   const std::string readme(bytes.begin(), bytes.end());
-  const size_t start = readme.find("\n## " + title + "\n");
+  const size_t start = readme.find("\n## Many sheets\n");
   if (start == std::string::npos) return {};
   const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
   std::vector<std::string> blocks;
-  const std::string open = "\n```sh\n";
+  const std::string open = "\n```" + language + "\n";
   for (size_t at = section.find(open); at != std::string::npos; at = section.find(open, at)) {
     at += open.size();
     const size_t end = section.find("\n```\n", at);
@@ -67,7 +68,7 @@ std::string Answered() { return Banner + AllPrompts; }
 
 TEST(ReadmeManySheets, RunsAsWrittenAndTellsAScriptWhatBecameOfEachSheet) {
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "POSIX only: the section's commands are for a POSIX shell";
-  const std::vector<std::string> blocks = ShellBlocks("Many sheets");
+  const std::vector<std::string> blocks = ManySheetsBlocks("sh");
   ASSERT_EQ(blocks.size(), 4u) << "the section's shell blocks: one answer, a loop, xargs -P, the refusals";
 
   TScratchDirectory scratch;
@@ -125,6 +126,29 @@ TEST(ReadmeManySheets, RunsAsWrittenAndTellsAScriptWhatBecameOfEachSheet) {
     const Bytes logged = ReadFileBytes(log.string());
     EXPECT_EQ(MaskFailureAddress(std::string(logged.begin(), logged.end())), sheet.Log);
   }
+}
+
+TEST(ReadmeManySheets, TheCommandPromptLineConvertsWithAnswersFromAFile) {
+  if (!ProgramRunsUnderWine()) GTEST_SKIP() << "Windows only: a line typed at cmd.exe";
+  const std::vector<std::string> blocks = ManySheetsBlocks("bat");
+  ASSERT_EQ(blocks.size(), 1u);
+
+  TScratchDirectory scratch;
+  const Bytes document = Sheet(100, 1);
+  WriteFileBytes((scratch.Path / "hero.psd").string(), document);
+  std::ofstream(scratch.Path / "answers.txt", std::ios::binary) << "32\r\n2\r\n12\r\n";
+  // A batch file hands cmd.exe its lines as a user types them.
+  TScratchDirectory batchFolder;
+  const fs::path batch = batchFolder.Path / "many.bat";
+  std::ofstream(batch, std::ios::binary) << "@echo off\r\nset PATH="
+                                         << WinePath(fs::path(ProgramCommand().back()).parent_path()) << ";%PATH%\r\n"
+                                         << blocks[0];
+  const TProcessResult result =
+      RunProcess({ProgramCommand().front(), "cmd", "/c", WinePath(batch)}, "", scratch.Path.string());
+  EXPECT_EQ(result.Output, Answered());
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_TRUE(ReadFileBytes((scratch.Path / "hero.flm").string()) ==
+              ModelConversion(document, TModelAnswers{32, 2, 12}).Filmstrip);
 }
 
 }  // namespace
