@@ -12,7 +12,7 @@
 #include "runtime/console.h"
 #include "runtime/failure.h"
 #include "runtime/integer_text.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace {
 

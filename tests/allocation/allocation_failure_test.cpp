@@ -19,7 +19,7 @@
 #include "runtime/streams.h"
 #include "support/console_text.h"
 #include "support/conversion_model.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace {
 

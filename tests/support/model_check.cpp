@@ -3,7 +3,7 @@
 #include "driver/convert_psd.h"
 #include "runtime/console.h"
 #include "runtime/failure.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace varnholt::fixtures {
 

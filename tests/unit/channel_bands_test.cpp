@@ -9,7 +9,7 @@
 
 #include "psd/channel_bands.h"
 #include "runtime/streams.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 #include "support/model_check.h"
 #include "support/psd_writer.h"
 

@@ -8,7 +8,7 @@
 #include "runtime/failure.h"
 #include "support/console_text.h"
 #include "support/filmstrip_tail.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace varnholt {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "driver/long_file_name.h"
 #include "runtime/paths.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace varnholt {
 namespace {

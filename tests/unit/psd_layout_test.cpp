@@ -7,7 +7,7 @@
 
 #include "common/byte_order.h"
 #include "psd/psd_layout.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 #include "support/model_check.h"
 
 namespace varnholt {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "psd/psd_layout.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 #include "support/model_check.h"
 #include "support/small_documents.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/failure.h"
 #include "runtime/failure_report.h"
 #include "support/console_text.h"
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 namespace varnholt {
 namespace {

@@ -1,4 +1,4 @@
-// In-memory doubles of the platform: a stream over bytes, a console with scripted input and captured output, and a
+// In-memory doubles of the host: a stream over bytes, a console with scripted input and captured output, and a
 // file system of named byte vectors with a fake directory table for long-name lookups.
 #pragma once
 

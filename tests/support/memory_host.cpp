@@ -1,4 +1,4 @@
-#include "support/memory_platform.h"
+#include "support/memory_host.h"
 
 #include <algorithm>
 #include <cctype>
