@@ -20,6 +20,9 @@
 // The worker script (web/worker.js) provides these on the module; each returns -1 (or null) where
 // the browser refused the operation.
 
+// The bodies are JavaScript, which clang-format would take apart as C++.
+// clang-format off
+
 // Copies up to count bytes of the document from offset into the module's memory at destination.
 EM_JS(int32_t, WebReadDocument, (double offset, uint8_t* destination, int32_t count), {
   const bytes = Module.readDocument(offset, count);
@@ -36,6 +39,8 @@ EM_JS(double, WebWriteFilm, (const uint8_t* source, double count), {
   return Module.writeFilm(HEAPU8.subarray(source, source + count));
 });
 EM_JS(int32_t, WebCloseFilm, (), { return Module.closeFilm(); });
+
+// clang-format on
 
 namespace varnholt {
 

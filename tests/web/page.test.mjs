@@ -66,6 +66,8 @@ function headerOnly(name, {channels = 4, rows = 8, columns = 8, depth = 8, mode 
 // A page of its own for each case: nothing carries over from one to the next.
 async function freshPage() {
   const target = await openPage(browser, site.url);
+  // The keyboard and the file chooser go to the tab in front.
+  await target.page.bringToFront();
   target.page.on('pageerror', (error) => assert.fail(`page error: ${error.message}`));
   return target;
 }
@@ -264,6 +266,37 @@ describe('the page', {skip: missing || false}, () => {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Save film');
     const saved = await saveFilm(target, () => page.keyboard.press('Enter'));
     assert.ok(fs.readFileSync(saved.file).equals(film));
+    await page.close();
+  });
+});
+
+// The film is written to the origin's private files as it is made and saved from there: a tab
+// converting a gigabyte holds a few megabytes of it at a time.
+describe('a film of a gigabyte', {skip: missing || false}, () => {
+  test('converts and saves in a tab whose memory stays under 64 MiB', async () => {
+    const document = sheet('big.psd', 16384, 16384, 'rle');
+    const answers = ['16', '0', '25'];
+    const {film, status} = runConsole(document, answers);
+    assert.equal(status, 0);
+    assert.equal(film.length, 16384 * 16384 * 4 + 36);
+    const target = await convertInPage(document, answers);
+    const {page} = target;
+    assert.equal(await statusText(page), '');
+    const saved = await saveFilm(target, async () => (await field(page, 'Save film')).click());
+    assert.ok(fs.readFileSync(saved.file).equals(film), 'the saved film differs from the console program\'s');
+    fs.rmSync(saved.file);
+
+    // The page's and the worker's JavaScript heaps as allocated, and the core's memory, which
+    // never shrinks: its size now is the most it held.
+    const [worker] = page.workers();
+    const core = await worker.evaluate(async () => (await ready).HEAPU8.buffer.byteLength);
+    const workerHeap = await worker.client.send('Runtime.getHeapUsage');
+    const {metrics} = await page.createCDPSession().then((session) => session.send('Performance.enable').then(
+        () => session.send('Performance.getMetrics')));
+    const pageHeap = metrics.find((metric) => metric.name === 'JSHeapTotalSize').value;
+    const total = core + workerHeap.totalSize + pageHeap;
+    console.log(`memory: core ${core}, worker heap ${workerHeap.totalSize}, page heap ${pageHeap}, total ${total}`);
+    assert.ok(total < 64 * 1024 * 1024, `tab memory ${total} bytes`);
     await page.close();
   });
 });
