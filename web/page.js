@@ -151,6 +151,8 @@ function drawFrame(choose) {
     shown = index;
     canvas.dataset.frame = String(index + 1);
     $('frame-number').textContent = `Frame ${index + 1} of ${film.frameCount}`;
+    const thumbs = $('all-frames').children;
+    for (let k = 0; k < thumbs.length; ++k) thumbs[k].classList.toggle('current', k === index);
   });
   return drawing;
 }
@@ -201,7 +203,7 @@ async function showFrames() {
   await drawFrame(() => 0);
   setPlaying(true);
   if (film.frameCount > MostFramesSideBySide || film.frameCount * frameBytes > LargestStripBytes) return;
-  const thumbScale = Math.max(1, Math.floor(scale / 2));
+  const thumbScale = Math.max(1, Math.floor(scale / 3));
   for (let index = 0; index < film.frameCount; ++index) {
     const thumb = document.createElement('canvas');
     thumb.width = film.columns;
