@@ -83,14 +83,20 @@ function withText(core, text, use) {
 
 function answersText(answers) { return answers.map((answer) => `${answer}\n`).join(''); }
 
+// Each worker holds a lock named after its film for as long as it lives: a film whose lock no one
+// holds is of a page that was closed.
+navigator.locks.request(filmName, () => new Promise(() => {}));
+
 // The film of the last conversion goes when the next starts; those of closed pages go too.
 async function removeOldFilms(root) {
   if (filmEntry !== null) {
     await root.removeEntry(filmEntry.name).catch(() => {});
     filmEntry = null;
   }
+  const {held} = await navigator.locks.query();
+  const living = new Set(held.map((lock) => lock.name));
   for await (const name of root.keys()) {
-    if (name.startsWith('film-') && name !== filmName) await root.removeEntry(name).catch(() => {});
+    if (name.startsWith('film-') && !living.has(name)) await root.removeEntry(name).catch(() => {});
   }
 }
 

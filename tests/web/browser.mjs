@@ -55,6 +55,7 @@ export async function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+  browser.profile = profile;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -63,10 +64,11 @@ export async function launchBrowser() {
   return browser;
 }
 
-// The page, loaded, with its downloads going to a folder of their own.
+// The page, loaded, with the browser's downloads going to a folder of their own in the profile,
+// which goes when the browser closes.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
-  const downloads = temporaryDir('varnholt-downloads-');
+  const downloads = fs.mkdtempSync(path.join(browser.profile, 'downloads-'));
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
   await page.goto(url);
