@@ -9,7 +9,6 @@ importScripts('varnholt.js');
 const reader = new FileReaderSync();
 let documentFile = null;
 let film = null;  // {entry, handle, written, expected, reported} while a conversion writes it
-let filmEntry = null;  // the last whole film, until the next conversion
 const filmName = `film-${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}.flm`;
 
 function readDocument(offset, count) {
@@ -22,14 +21,11 @@ function readDocument(offset, count) {
   }
 }
 
+// The film is written over the last one's bytes, where there was one, and cut to its own length
+// when it is closed: writing over blocks the file has costs less than taking new ones.
 function createFilm() {
-  try {
-    film.handle.truncate(0);
-    film.written = 0;
-    return 0;
-  } catch (error) {
-    return -1;
-  }
+  film.written = 0;
+  return 0;
 }
 
 function expectFilm(bytes) {
@@ -59,6 +55,7 @@ function writeFilm(bytes) {
 
 function closeFilm() {
   try {
+    film.handle.truncate(film.written);
     film.handle.flush();
     return 0;
   } catch (error) {
@@ -87,12 +84,8 @@ function answersText(answers) { return answers.map((answer) => `${answer}\n`).jo
 // holds is of a page that was closed.
 navigator.locks.request(filmName, () => new Promise(() => {}));
 
-// The film of the last conversion goes when the next starts; those of closed pages go too.
+// The films of closed pages go when a conversion starts; this page's own is written over.
 async function removeOldFilms(root) {
-  if (filmEntry !== null) {
-    await root.removeEntry(filmEntry.name).catch(() => {});
-    filmEntry = null;
-  }
   const {held} = await navigator.locks.query();
   const living = new Set(held.map((lock) => lock.name));
   for await (const name of root.keys()) {
@@ -141,7 +134,6 @@ const handlers = {
       await root.removeEntry(filmName).catch(() => {});
       return reply;
     }
-    filmEntry = entry;
     // Frames are read back from the film itself, where the core says they are.
     withText(core, answersText(message.answers), (text) => core._varnholt_answer(text));
     return Object.assign(reply, {

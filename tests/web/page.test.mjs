@@ -126,6 +126,22 @@ describe('the page', {skip: missing || false}, () => {
     }
   });
 
+  test('saves a second, shorter film of the same page whole and alone', async () => {
+    const large = sheet('second.psd', 300, 128, 'raw');
+    const target = await convertInPage(large, ['64', '0', '12']);
+    const {page} = target;
+    assert.ok(await saveEnabled(page));
+    await chooseDocument(page, sample);
+    await page.waitForFunction(() => document.querySelector('#document-facts').textContent.startsWith('walk.psd'));
+    await typeAnswers(page, ['24', '2', '8']);
+    await stripRead(page);
+    assert.ok(!(await saveEnabled(page)));
+    await convertAndWait(page);
+    const saved = await saveFilm(target, async () => (await field(page, 'Save film')).click());
+    assert.ok(fs.readFileSync(saved.file).equals(runConsole(sample, ['24', '2', '8']).film));
+    await page.close();
+  });
+
   test('shows each refusal line and failure report as the console prints it, with nothing to convert', async (t) => {
     const cases = [
       {name: 'short.psd', options: {cut: 20}},
