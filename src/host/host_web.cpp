@@ -159,11 +159,11 @@ std::string ReportText(const EFailure& failure) {
   return device.LastWords();
 }
 
-// One read of each channel is one call into the browser, which costs about as much as copying a
-// megabyte: the document is read in slices of 1 MiB.
+// Each read is one call into the browser, which costs milliseconds whatever its size (more on a
+// busy machine): the document is read in slices of 4 MiB, a channel at a time.
 TBandSizes WebBandSizes() {
   TBandSizes sizes;
-  sizes.ReadBytes = size_t{1} << 20;
+  sizes.ReadBytes = size_t{1} << 22;
   sizes.AssembleAlongside = false;  // one thread: a page needs no cross-origin isolation
   return sizes;
 }
