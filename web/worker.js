@@ -25,7 +25,7 @@ function readDocument(offset, count) {
 // when it is closed: writing over blocks the file has costs less than taking new ones.
 function createFilm() {
   film.written = 0;
-  return 0;
+  return film.handle === null ? -1 : 0;
 }
 
 function expectFilm(bytes) {
@@ -117,21 +117,30 @@ const handlers = {
   },
 
   async convert(core, message) {
-    const root = await navigator.storage.getDirectory();
-    await removeOldFilms(root);
-    const entry = await root.getFileHandle(filmName, {create: true});
-    // Opening the handle is asynchronous: it is had before the synchronous conversion starts.
-    film = {entry, handle: await entry.createSyncAccessHandle(), written: 0, expected: 0, reported: 0};
+    // Opening the film is asynchronous: it is had before the synchronous conversion starts. Where
+    // the browser keeps no private files (or refuses them) the core finds the film cannot be
+    // created, and says so as the console does.
+    film = {entry: null, handle: null, written: 0, expected: 0, reported: 0};
+    let root = null;
+    try {
+      root = await navigator.storage.getDirectory();
+      await removeOldFilms(root);
+      film.entry = await root.getFileHandle(filmName, {create: true});
+      film.handle = await film.entry.createSyncAccessHandle();
+    } catch (error) {
+      film.handle = null;
+    }
     let outcome;
     try {
       outcome = withText(core, answersText(message.answers), (text) => core._varnholt_convert(text));
     } finally {
-      film.handle.close();
+      film.handle?.close();
     }
     const reply = {outcome, text: core.UTF8ToString(core._varnholt_text())};
+    const {entry} = film;
     film = null;
     if (outcome !== 0) {
-      await root.removeEntry(filmName).catch(() => {});
+      if (entry !== null) await root.removeEntry(filmName).catch(() => {});
       return reply;
     }
     // Frames are read back from the film itself, where the core says they are.

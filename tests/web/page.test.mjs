@@ -267,8 +267,14 @@ describe('the page', {skip: missing || false}, () => {
     const {page} = target;
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'document');
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
-    await chooser.accept([sample]);
+    // The file chooser is taken over before the key opens it, and answered with the sample.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Page.enable');
+    await cdp.send('Page.setInterceptFileChooserDialog', {enabled: true});
+    const opened = new Promise((resolve) => cdp.once('Page.fileChooserOpened', resolve));
+    await page.keyboard.press('Space');
+    const {backendNodeId} = await opened;
+    await cdp.send('DOM.setFileInputFiles', {files: [sample], backendNodeId});
     await documentRead(page);
     for (const answer of ['24', '2', '8']) {
       await page.keyboard.press('Tab');
