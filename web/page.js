@@ -194,7 +194,10 @@ async function showFrames() {
   $('preview').hidden = !playable;
   const strip = $('all-frames');
   strip.replaceChildren();
-  if (!playable) return;
+  if (!playable) {
+    if (film.frameCount > 0 && frameBytes > 0) $('strip-facts').append('; frames this large are not played here');
+    return;
+  }
   canvas.width = film.columns;
   canvas.height = film.frameHeight;
   const scale = wholeScale(film.columns, film.frameHeight, $('preview').clientWidth - 32);

@@ -6,10 +6,12 @@
 // program's own core.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/run_program.h"
 #include "filmstrip/frame_dialogue.h"
