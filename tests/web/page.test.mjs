@@ -304,6 +304,8 @@ describe('a film of a gigabyte', {skip: missing || false}, () => {
     const target = await convertInPage(document, answers);
     const {page} = target;
     assert.equal(await statusText(page), '');
+    // The progress bar went all the way, over the film's bytes.
+    assert.deepEqual(await page.$eval('#progress', (bar) => [bar.value, bar.max]), [film.length, film.length]);
     const saved = await saveFilm(target, async () => (await field(page, 'Save film')).click());
     assert.ok(fs.readFileSync(saved.file).equals(film), 'the saved film differs from the console program\'s');
     fs.rmSync(saved.file);
