@@ -214,6 +214,23 @@ describe('the page', {skip: missing || false}, () => {
     await page.close();
   });
 
+  test('ends with EWriteError and nothing to save when the film does not fit the storage the browser allows', async () => {
+    const document = sheet('too-large.psd', 300, 128, 'raw');
+    const target = await freshPage();
+    const {page} = target;
+    const session = await page.createCDPSession();
+    await session.send('Storage.overrideQuotaForOrigin', {origin: new URL(site.url).origin, quotaSize: 64 * 1024});
+    await chooseDocument(page, document);
+    await documentRead(page);
+    await typeAnswers(page, ['64', '0', '12']);
+    await stripRead(page);
+    await convertAndWait(page);
+    assert.match(await statusText(page), /^Exception EWriteError in module varnholt at [0-9A-F]{8}\.\nStream write error\.$/);
+    assert.ok(!(await saveEnabled(page)));
+    await session.send('Storage.overrideQuotaForOrigin', {origin: new URL(site.url).origin});
+    await page.close();
+  });
+
   test('plays the frames read back from the film: frame by frame, pause and step', async () => {
     const {film} = runConsole(sample, ['24', '2', '8']);
     const target = await convertInPage(sample, ['24', '2', '8']);
