@@ -273,6 +273,11 @@ describe('the page', {skip: missing || false}, () => {
     await (await field(page, 'Previous frame')).click();
     await page.waitForSelector('#frame[data-frame="6"]');
     await assertShows(6);
+    // Enlarged by a whole number of pixels, the same across and down.
+    const [shownWidth, shownHeight] = await page.$eval('#frame', (canvas) => [canvas.style.width, canvas.style.height]);
+    const scale = parseInt(shownWidth, 10) / 32;
+    assert.ok(Number.isInteger(scale) && scale > 1, shownWidth);
+    assert.equal(shownHeight, `${24 * scale}px`);
     // Every frame side by side below.
     assert.equal(await page.$$eval('#all-frames canvas', (canvases) => canvases.length), 6);
     await page.close();
