@@ -19,6 +19,7 @@ const LargestStripBytes = 8 << 20;
 const MostFramesSideBySide = 256;
 
 let documentAccepted = false;
+let converting = false;
 let film = null;  // the last whole film, with where its frames are
 let requests = 0;
 const pending = new Map();
@@ -99,15 +100,17 @@ async function checkAnswers() {
 async function convert() {
   if (!documentAccepted) return;
   forgetFilm();
-  convertButton.disabled = true;
-  documentInput.disabled = true;
+  // The document and the answers stay as they are until the film they make is whole.
+  const controls = [convertButton, documentInput, ...answerInputs];
+  for (const control of controls) control.disabled = true;
+  converting = true;
   progress.value = 0;
   progress.hidden = false;
   showStatus('');
   const reply = await ask({type: 'convert', answers: answers()});
   progress.hidden = true;
-  convertButton.disabled = false;
-  documentInput.disabled = false;
+  converting = false;
+  for (const control of controls) control.disabled = false;
   if (reply.type === 'fault' || reply.outcome !== 0) return showStatus(reply.text);
   film = reply;
   saveButton.disabled = false;
@@ -240,5 +243,5 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   const file = event.dataTransfer.files[0];
-  if (file) chooseDocument(file);
+  if (file && !converting) chooseDocument(file);
 });
