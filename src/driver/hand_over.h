@@ -17,6 +17,7 @@ struct THandOver {
   std::atomic<unsigned> Sleepers{0};  // threads asleep on Changed, or about to be
   std::mutex Lock;                    // held to sleep on Changed, and to wake a sleeper
   std::condition_variable Changed;
+  void (*PauseBeforeSleep)() = nullptr;  // tests only: runs between a sleeper's last look and its sleep
 };
 
 // Lets the processor know that this thread only spins, so that it spends less on it.
@@ -41,7 +42,10 @@ void WaitUntil(THandOver& handOver, long& spinMicroseconds, TReady ready) {
       spinMicroseconds /= 2;
       std::unique_lock<std::mutex> lock(handOver.Lock);
       handOver.Sleepers.fetch_add(1);
-      handOver.Changed.wait(lock, ready);
+      while (!ready()) {
+        if (handOver.PauseBeforeSleep != nullptr) handOver.PauseBeforeSleep();
+        handOver.Changed.wait(lock);
+      }
       handOver.Sleepers.fetch_sub(1);
       return;
     }
