@@ -14,11 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 
 struct TBrink {
-  THandOver HandOver;             // no spin: every wait sleeps
-  std::atomic<int> Value{0};      // what the sleeper waits for: 1
-  std::atomic<int> Looks{0};      // the sleeper's looks at Value
-  int LooksBeforeSleep = -1;      // as it first came to the brink of its sleep
-  std::thread Publisher;          // publishes 1, started at that brink
+  THandOver HandOver;         // no spin: every wait sleeps
+  std::atomic<int> Value{0};  // what the sleeper waits for: 1
+  std::atomic<int> Looks{0};  // the sleeper's looks at Value
+  int LooksBeforeSleep = -1;  // as it first came to the brink of its sleep
+  std::thread Publisher;      // publishes 1, started at that brink
   std::atomic<bool> Published{false};
 };
 TBrink* Brink = nullptr;
