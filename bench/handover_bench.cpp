@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/band_sizes.h"
 #include "driver/hand_over.h"
+#include "driver/piece_ring.h"
 #include "floor_output.h"
 
 namespace {
@@ -39,7 +39,7 @@ constexpr size_t PieceBytes = size_t{1} << 18;
 constexpr size_t TotalBytes = size_t{1} << 28;
 constexpr size_t PieceCount = TotalBytes / PieceBytes;
 constexpr size_t RingPieces = 3;
-constexpr long ConversionSpin = varnholt::TBandSizes{}.LongestSpinMicroseconds;
+constexpr long ConversionSpin = varnholt::THandOverOptions{}.LongestSpinMicroseconds;
 
 // How pieces pass from the filling thread to the writer, if they do.
 struct TRingShape {

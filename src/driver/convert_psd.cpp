@@ -1,6 +1,5 @@
 #include "driver/convert_psd.h"
 
-#include "driver/piece_ring.h"
 #include "filmstrip/frame_dialogue.h"
 #include "psd/channel_bands.h"
 #include "psd/psd_layout.h"
@@ -24,7 +23,7 @@ void CheckBandSizes(const TBandSizes& sizes) {
 }  // namespace
 
 void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console, TFileSystem& fileSystem,
-                const TBandSizes& sizes) {
+                const TBandSizes& sizes, const THandOverOptions& handOver) {
   CheckBandSizes(sizes);
   TPsdLayout layout;
   if (const char* refusal = ReadPsdLayout(input, layout)) return console.WriteLine(refusal);
@@ -34,12 +33,11 @@ void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console
 
   // Everything the conversion needs, its second thread included, is allocated before the output
   // is created or emptied: a lack of memory leaves an earlier file of the output name as it was.
-  TPieceRing ring;
-  StartPieceRing(ring, input, layout, tail, sizes);
+  TPieceRing ring(input, layout, tail, sizes, handOver);
 
   const std::unique_ptr<TOutputStream> output = OutOfMemoryAt([&] { return fileSystem.CreateOutput(outputPath); });
   output->Reserve(4 * layout.Samples + static_cast<int64_t>(sizeof(TFilmstripTail)));
-  WritePieces(ring, *output);
+  ring.WritePieces(*output);
   output->Close();
   // Another program wrote the document while it was read: the film, kept, is of no one version.
   if (input.ChangedSinceOpen()) RaiseReadError();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/band_sizes.h"
+#include "driver/piece_ring.h"
 #include "runtime/console.h"
 #include "runtime/file_system.h"
 #include "runtime/streams.h"
@@ -15,6 +15,6 @@ namespace varnholt {
 // order: the layout, the dialogue, the buffers, the output, the pieces. The conversion streams:
 // its memory is that of a few bands and pieces, whatever the document.
 void ConvertPsd(TStream& input, const std::string& outputPath, TConsole& console, TFileSystem& fileSystem,
-                const TBandSizes& sizes = TBandSizes{});
+                const TBandSizes& sizes = {}, const THandOverOptions& handOver = {});
 
 }  // namespace varnholt

@@ -1,9 +1,7 @@
 // How two threads wait for each other while they hand pieces back and forth through counters
 // that each of them publishes. A thread that must wait spins a while first, as the other is
 // usually about to publish, and only then sleeps; a thread that publishes wakes the other only
-// where it sleeps. Waking a sleeping thread costs the waker a system call and, on a virtual
-// machine, an interrupt between processors: measured on a 2-core virtual machine, a quarter of
-// the time of writing a piece of 256 KiB.
+// where it sleeps, since a wake costs the waker a system call.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +17,7 @@ struct THandOver {
   std::atomic<unsigned> Sleepers{0};  // threads asleep on Changed, or about to be
   std::mutex Lock;                    // held to sleep on Changed, and to wake a sleeper
   std::condition_variable Changed;
+  void (*PauseBeforeSleep)() = nullptr;  // tests only: runs between a sleeper's last look and its sleep
 };
 
 // Lets the processor know that this thread only spins, so that it spends less on it.
@@ -30,21 +29,23 @@ inline void RelaxWhileSpinning() {
 #endif
 }
 
-// Waits until `ready` holds: spinning for at most `spinMicroseconds`, then asleep. A spin that
-// ends in sleep halves the thread's next one, and one that succeeds doubles it again up to the
-// longest: a thread whose partner waits for a core busy with another program soon stops spending
-// that core's time on spinning. (Restoring the longest spin after any wait it would have covered
-// measured slower, with two cores free or one busy.)
+// Waits until `ready` holds: spinning for at most `spinMicroseconds` (none at 0), then asleep. A
+// spin that ends in sleep halves the thread's next one, and one that succeeds doubles it again up
+// to the longest: a thread whose partner waits for a core busy with another program soon stops
+// spending that core's time on spinning.
 template <typename TReady>
 void WaitUntil(THandOver& handOver, long& spinMicroseconds, TReady ready) {
   using TClock = std::chrono::steady_clock;
   const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(spinMicroseconds);
   for (unsigned spins = 1; !ready(); ++spins) {
-    if (spins % 64 == 0 && TClock::now() >= deadline) {
+    if (spinMicroseconds == 0 || (spins % 64 == 0 && TClock::now() >= deadline)) {
       spinMicroseconds /= 2;
       std::unique_lock<std::mutex> lock(handOver.Lock);
       handOver.Sleepers.fetch_add(1);
-      handOver.Changed.wait(lock, ready);
+      while (!ready()) {
+        if (handOver.PauseBeforeSleep != nullptr) handOver.PauseBeforeSleep();
+        handOver.Changed.wait(lock);
+      }
       handOver.Sleepers.fetch_sub(1);
       return;
     }

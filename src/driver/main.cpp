@@ -26,11 +26,10 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> arguments = HostArguments(argc, argv);
     const std::string moduleName = HostModuleName(argc, argv);
-    TBandSizes sizes;
-    sizes.AssembleAlongside = !HostHasOneProcessor();
-    sizes.CurrentProcessor = HostCurrentProcessor;
-    sizes.LeaveProcessor = HostLeaveProcessor;
-    return RunProgram(arguments, moduleName, console, HostFileSystem(), sizes);
+    const THandOverOptions handOver = {.AssembleAlongside = !HostHasOneProcessor(),
+                                       .CurrentProcessor = HostCurrentProcessor,
+                                       .LeaveProcessor = HostLeaveProcessor};
+    return RunProgram(arguments, moduleName, console, HostFileSystem(), TBandSizes{}, handOver);
   } catch (const std::bad_alloc&) {
     // Memory ran short before the run could start: without even the module's name there is no
     // report to write, and the exit status alone tells of the failure.

@@ -23,8 +23,8 @@ void ReportFailure(TConsole& console, const EFailure& failure, std::string_view 
   }
 }
 
-int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem,
-        const TBandSizes& sizes) {
+int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSystem& fileSystem, const TBandSizes& sizes,
+        const THandOverOptions& handOver) {
   console.WriteLine("Varnholt " VARNHOLT_VERSION);
   console.WriteLine("PSD sprite sheets to Filmstrip cursor strips, by the Varnholt developers");
   console.WriteLine("");
@@ -36,7 +36,7 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
     // The input stays held, without sharing, until the conversion has returned or failed.
     const std::unique_ptr<TStream> input = OutOfMemoryAt([&] { return fileSystem.OpenInput(argument); });
     const std::string outputPath = OutOfMemoryAt([&] { return DeriveOutputPath(argument, fileSystem); });
-    ConvertPsd(*input, outputPath, console, fileSystem, sizes);
+    ConvertPsd(*input, outputPath, console, fileSystem, sizes, handOver);
   }
   console.WritePending();
   return 0;
@@ -45,11 +45,11 @@ int Run(const std::vector<std::string>& arguments, TConsole& console, TFileSyste
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, std::string_view moduleName, TConsole& console,
-               TFileSystem& fileSystem, const TBandSizes& sizes) {
+               TFileSystem& fileSystem, const TBandSizes& sizes, const THandOverOptions& handOver) {
   try {
     // The steps of the run that allocate report a lack of memory at their own place; this
     // catches what is left, such as the message of another failure that did not fit in memory.
-    return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem, sizes); });
+    return OutOfMemoryAt([&] { return Run(arguments, console, fileSystem, sizes, handOver); });
   } catch (const EFailure& failure) {
     ReportFailure(console, failure, moduleName);
   }

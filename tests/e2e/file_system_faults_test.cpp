@@ -1,12 +1,15 @@
 // The program against a file system that misbehaves or is shared: reads that fail, a document
 // changed while the run waits, a film written by another run while this one waits for its lock,
 // a file created between two opens, a lock that does not conflict, folders reached through links,
-// and the console redirected onto the output. Where the system must misbehave on purpose, a shim
-// is preloaded into the program (tests/shim/io_shim.cpp).
+// and the console redirected onto the output; and how many threads a run holds as it waits for that
+// lock. Where the system must misbehave on purpose, a shim is preloaded into the program
+// (tests/shim/io_shim.cpp).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "e2e_support.h"
@@ -293,6 +296,64 @@ TEST(FileSystemFaults, LackOfMemoryBeforeTheRunStartsIsExitStatusOneNotASignal) 
   }
   EXPECT_GT(startFailed, 0);
   EXPECT_GT(reported, 0);
+}
+
+// The processors this process may run on, in order.
+std::vector<int> AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> allowed;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return allowed;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+    if (CPU_ISSET(processor, &set)) allowed.push_back(processor);
+  return allowed;
+}
+
+// The threads of the process that works in `directory`, as /proc shows them; 0 where none does.
+size_t ThreadsOfTheRunIn(const fs::path& directory) {
+  std::error_code error;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+    if (process.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!fs::equivalent(process.path() / "cwd", directory, error)) continue;
+    const fs::directory_iterator tasks(process.path() / "task", error);
+    return static_cast<size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+  }
+  return 0;
+}
+
+// A run that may use two processors assembles its film on a second thread while it writes; one
+// pinned to a single processor assembles each piece itself. Seen while the run, its second thread
+// started, is held before it locks its output.
+TEST(FileSystemFaults, ARunAssemblesOnASecondThreadOnlyWhereItMayUseTwoProcessors) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  const std::vector<int> allowed = AllowedProcessors();
+  if (allowed.size() < 2) GTEST_SKIP() << "this process may run on one processor only";
+  TScratchDirectory scratch;
+  const Bytes document = WritePsd(Sheet(4096, 0));  // a film of 16 pieces: more than the ring holds
+  WriteFileBytes((scratch.Path / "art.psd").string(), document);
+  const fs::path pause = scratch.Path / "pause";
+  for (const size_t processors : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    fs::create_directory(pause);
+    std::string list = std::to_string(allowed[0]);
+    if (processors == 2) list += "," + std::to_string(allowed[1]);
+    TProcessRun pinned =
+        Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK=" + pause.string()}));
+    pinned.Argv.insert(pinned.Argv.begin(), {"taskset", "-c", list});
+    TProcessResult run;
+    std::thread runner([&] { run = RunProcess(pinned); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(pause / "paused") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t threads = ThreadsOfTheRunIn(scratch.Path);
+    WriteFileBytes((pause / "go").string(), {});
+    runner.join();
+    fs::remove_all(pause);
+    EXPECT_EQ(threads, processors);
+    EXPECT_EQ(run.Output, Banner + AllPrompts);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(ReadFileBytes((scratch.Path / "art.flm").string()), Film(document));
+  }
 }
 
 }  // namespace

@@ -8,19 +8,20 @@
 namespace varnholt::fixtures {
 
 TConversionRun RunConversion(const Bytes& document, const std::string& answers, const TBandSizes& sizes,
-                             size_t diskRoom) {
+                             size_t diskRoom, const THandOverOptions& handOver) {
   TBytesStream input(document);
-  return RunConversion(input, answers, sizes, diskRoom);
+  return RunConversion(input, answers, sizes, diskRoom, handOver);
 }
 
-TConversionRun RunConversion(TStream& input, const std::string& answers, const TBandSizes& sizes, size_t diskRoom) {
+TConversionRun RunConversion(TStream& input, const std::string& answers, const TBandSizes& sizes, size_t diskRoom,
+                             const THandOverOptions& handOver) {
   TMemoryConsoleDevice device(answers);
   TConsole console(device);
   TMemoryFileSystem fileSystem;
   fileSystem.DiskRoom = diskRoom;
   TConversionRun run;
   try {
-    ConvertPsd(input, ConversionOutputPath, console, fileSystem, sizes);
+    ConvertPsd(input, ConversionOutputPath, console, fileSystem, sizes, handOver);
   } catch (const EFailure& failure) {
     run.Failure = std::string(failure.ClassName) + ": " + failure.Message;
   }
@@ -39,7 +40,7 @@ TConversionRun RunConversion(TStream& input, const std::string& answers, const T
 }
 
 std::string ConversionDifference(const Bytes& document, const TModelAnswers& answers, const TBandSizes& sizes,
-                                 uint64_t sizeLimit) {
+                                 uint64_t sizeLimit, const THandOverOptions& handOver) {
   const TModelOutcome expected = ModelConversion(document, answers, sizeLimit);
   if (expected.Kind == TModelOutcome::TooLarge) return "";
 
@@ -47,7 +48,7 @@ std::string ConversionDifference(const Bytes& document, const TModelAnswers& ans
       RunConversion(document,
                     std::to_string(answers.FrameHeight) + "\n" + std::to_string(answers.Leading) + "\n" +
                         std::to_string(answers.FramesPerSecond) + "\n",
-                    sizes);
+                    sizes, SIZE_MAX, handOver);
   const std::string failed = run.Failure.empty() ? "no failure" : run.Failure;
   if (run.LeftOpen) return "the output was left open";
   switch (expected.Kind) {

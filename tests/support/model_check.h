@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/band_sizes.h"
+#include "driver/piece_ring.h"
 #include "runtime/streams.h"
 #include "support/console_text.h"
 #include "support/conversion_model.h"
@@ -29,18 +29,20 @@ struct TConversionRun {
   bool LeftOpen = false;           // the output was not closed
 };
 
-// Converts the document with the answer lines on standard input, in pieces of the given sizes, to
-// ConversionOutputPath on a disk with room for `diskRoom` bytes.
+// Converts the document with the answer lines on standard input, in pieces of the given sizes handed
+// over as the options say, to ConversionOutputPath on a disk with room for `diskRoom` bytes.
 TConversionRun RunConversion(const Bytes& document, const std::string& answers = "2\n1\n12\n",
-                             const TBandSizes& sizes = TBandSizes{}, size_t diskRoom = SIZE_MAX);
+                             const TBandSizes& sizes = TBandSizes{}, size_t diskRoom = SIZE_MAX,
+                             const THandOverOptions& handOver = {});
 // The same, reading the document from the given stream.
 TConversionRun RunConversion(TStream& input, const std::string& answers, const TBandSizes& sizes,
-                             size_t diskRoom = SIZE_MAX);
+                             size_t diskRoom = SIZE_MAX, const THandOverOptions& handOver = {});
 
-// What differs between ConvertPsd, working in pieces of the given sizes, and the model for the
-// document; empty when nothing does. A document whose Filmstrip would exceed sizeLimit bytes is
-// not converted and gives no difference.
+// What differs between ConvertPsd, working in pieces of the given sizes handed over as the options
+// say, and the model for the document; empty when nothing does. A document whose Filmstrip would
+// exceed sizeLimit bytes is not converted and gives no difference.
 std::string ConversionDifference(const Bytes& document, const TModelAnswers& answers = {},
-                                 const TBandSizes& sizes = TBandSizes{}, uint64_t sizeLimit = UINT64_MAX);
+                                 const TBandSizes& sizes = TBandSizes{}, uint64_t sizeLimit = UINT64_MAX,
+                                 const THandOverOptions& handOver = {});
 
 }  // namespace varnholt::fixtures

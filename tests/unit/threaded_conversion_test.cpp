@@ -61,19 +61,18 @@ std::vector<TStressDocument> StressDocuments() {
 
 TEST(ThreadedConversion, PiecesHandedOverThousandsOfTimesGiveTheModelsFile) {
   const std::vector<TStressDocument> documents = StressDocuments();
-  // Every size with two of the documents in turn: 1,120 conversions that hand pieces over 56,360
-  // times. A hand-off may wake the other thread, which on a busy machine waits for a core: every
-  // document with every size took over 8 s there under tsan, too near a quarter of the time limit.
-  // One of the two spins before it sleeps, the other sleeps at every wait, so that each hand-off
-  // is taken both ways.
+  // Every size with two of the documents in turn, not all five: a hand-off may wake the other
+  // thread, which on a busy machine waits for a core, and under tsan the whole table would come
+  // near the time limit. One of the two spins before it sleeps, the other sleeps at every wait,
+  // so that each hand-off is taken both ways.
   size_t turn = 0;
   for (size_t band = 1; band <= 7; ++band)
     for (size_t read = 1; read <= 5; ++read)
       for (size_t write = 1; write <= 16; ++write)
-        for (const long spinMicroseconds : {TBandSizes{}.LongestSpinMicroseconds, 0L}) {
+        for (const long spinMicroseconds : {THandOverOptions{}.LongestSpinMicroseconds, 0L}) {
           const TStressDocument& document = documents[turn++ % documents.size()];
           const std::string difference =
-              ConversionDifference(document.Document, {}, TBandSizes{band, read, write, true, spinMicroseconds});
+              ConversionDifference(document.Document, {}, {band, read, write}, UINT64_MAX, {true, spinMicroseconds});
           ASSERT_EQ(difference, "") << document.Name << ", bands of " << band << " samples, reads of " << read
                                     << " bytes, writes of at least " << write << " bytes, spinning up to "
                                     << spinMicroseconds << " microseconds";
@@ -88,7 +87,7 @@ TEST(ThreadedConversion, PiecesAssembledByTheWriterAloneGiveTheModelsFile) {
       for (size_t read = 1; read <= 5; ++read)
         for (size_t write : {1, 5, 16}) {
           const std::string difference =
-              ConversionDifference(document.Document, {}, TBandSizes{band, read, write, false});
+              ConversionDifference(document.Document, {}, {band, read, write}, UINT64_MAX, {false});
           ASSERT_EQ(difference, "") << document.Name << ", bands of " << band << " samples, reads of " << read
                                     << " bytes, writes of at least " << write << " bytes";
         }
@@ -120,10 +119,10 @@ TEST(ThreadedConversion, TheAssemblingThreadLeavesTheWritersProcessor) {
       Moves.Left.clear();
       Moves.LeftFrom.clear();
     }
-    TBandSizes sizes{4, 4, 16, alongside};
-    sizes.CurrentProcessor = ProcessorFive;
-    sizes.LeaveProcessor = RecordLeave;
-    ASSERT_EQ(ConversionDifference(document, {}, sizes), "") << alongside;
+    THandOverOptions handOver{alongside};
+    handOver.CurrentProcessor = ProcessorFive;
+    handOver.LeaveProcessor = RecordLeave;
+    ASSERT_EQ(ConversionDifference(document, {}, {4, 4, 16}, UINT64_MAX, handOver), "") << alongside;
     const std::lock_guard<std::mutex> lock(Moves.Lock);
     EXPECT_EQ(Moves.Left, alongside ? std::vector<int>{5} : std::vector<int>{}) << alongside;
     for (const std::thread::id thread : Moves.LeftFrom) EXPECT_NE(thread, std::this_thread::get_id());
