@@ -166,9 +166,11 @@ std::string ReportText(const EFailure& failure) {
 TBandSizes WebBandSizes() {
   TBandSizes sizes;
   sizes.ReadBytes = size_t{1} << 22;
-  sizes.AssembleAlongside = false;  // one thread: a page needs no cross-origin isolation
   return sizes;
 }
+
+// One thread: a page needs no cross-origin isolation.
+constexpr THandOverOptions WebHandOver = {.AssembleAlongside = false};
 
 // The outcomes the page tells apart.
 enum : int { Accepted = 0, Refused = 1, Failed = 2 };
@@ -242,7 +244,7 @@ EMSCRIPTEN_KEEPALIVE int varnholt_convert(const char* answers) {
   TConsole console(device);
   TWebFileSystem fileSystem(State.DocumentName, device, filmClosed);
   const std::vector<std::string> arguments{State.DocumentName};
-  const int status = RunProgram(arguments, ModuleName, console, fileSystem, WebBandSizes());
+  const int status = RunProgram(arguments, ModuleName, console, fileSystem, WebBandSizes(), WebHandOver);
   State.Text = device.LastWords();
   State.FilmName = fileSystem.FilmName;
   if (status == 0 && filmClosed) return Accepted;
