@@ -66,7 +66,13 @@ void ExpectRun(const fs::path& directory, const Bytes& document, const TExpected
 
   std::vector<std::string> command = ProgramCommand();
   command.push_back("sheet.psd");
-  const TProcessResult run = RunProcess({command, Answers, directory.string(), addressSpaceLimit, -1, environment});
+  TProcessRun settings;
+  settings.Argv = command;
+  settings.Input = Answers;
+  settings.WorkingDirectory = directory.string();
+  settings.AddressSpaceLimit = addressSpaceLimit;
+  settings.Environment = environment;
+  const TProcessResult run = RunProcess(settings);
 
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(MaskFailureAddress(run.Output), Banner + expected.Output);
