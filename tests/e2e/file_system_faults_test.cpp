@@ -358,8 +358,9 @@ TEST(FileSystemFaults, ADocumentWrittenAndItsTimeSetBackIsAReadError) {
       {"rewritten at the same size", [](const Bytes&) { return WritePsd(Sheet(64, 1)); }},
       {"cut short", [](const Bytes& document) { return Bytes(document.begin(), document.begin() + 100); }},
   };
-  for (const auto& [rewrite, rewritten] : rewrites) {
+  for (const auto& [rewrite, rewriting] : rewrites) {
     SCOPED_TRACE(rewrite);
+    const auto rewritten = rewriting;  // a plain variable: the pause's lambda takes it
     TScratchDirectory scratch;
     const Bytes document = WritePsd(Sheet(64, 0));
     const fs::path input = scratch.Path / "art.psd";
