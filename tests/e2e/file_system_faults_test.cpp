@@ -122,6 +122,9 @@ class TPausedRun {
   TProcessResult Result;
 };
 
+// A read of the document that fails, below the size it had when it was opened, in whatever way:
+// with EIO, with EINVAL (as network and FUSE file systems refuse), or finding nothing. A read
+// that is interrupted is made again.
 TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) {
   if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
@@ -131,39 +134,48 @@ TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) 
   const fs::path output = scratch.Path / "art.flm";
   const Bytes old = {'o', 'l', 'd'};
   const Bytes film = Film(document);
+  const auto readsFailing = [&](const char* fault, int after) {
+    return RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                               Shim({std::string("VARNHOLT_SHIM_READ_FAULT=") + fault,
+                                     "VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(after)})));
+  };
 
-  // The header's read: no question, and an earlier film stays as it was.
-  WriteFileBytes(output.string(), old);
-  const TProcessResult header =
-      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=0"})));
-  EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
-  EXPECT_EQ(header.ExitStatus, 1);
-  EXPECT_EQ(header.Signal, 0);
-  EXPECT_EQ(ReadFileBytes(output.string()), old);
+  for (const char* fault : {"eio", "einval", "empty"}) {
+    SCOPED_TRACE(fault);
+    // The header's read: no question, and an earlier film stays as it was.
+    WriteFileBytes(output.string(), old);
+    const TProcessResult header = readsFailing(fault, 0);
+    EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
+    EXPECT_EQ(header.ExitStatus, 1);
+    EXPECT_EQ(header.Signal, 0);
+    EXPECT_EQ(ReadFileBytes(output.string()), old);
 
-  // The header, three section lengths and the compression code are read; then the channels, from
-  // the first read of the first piece on: the file keeps the whole pieces written before it.
-  size_t kept = 0;
-  for (int failing : {5, 6, 9, 13, 20}) {
-    SCOPED_TRACE("reads fail after " + std::to_string(failing));
-    const TProcessResult run = RunProcess(Varnholt(
-        scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failing)})));
-    EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
-    EXPECT_EQ(run.Errors, "");
-    EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Signal, 0);
-    const Bytes written = ReadFileBytes(output.string());
-    ASSERT_LT(written.size(), film.size());
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
-    EXPECT_GE(written.size(), kept);
-    kept = written.size();
-    // The room set aside for the whole film and left unused is given back: no more blocks than
-    // the bytes kept need, a few of the file system's own aside.
-    struct stat status = {};
-    ASSERT_EQ(stat(output.c_str(), &status), 0);
-    EXPECT_LE(status.st_blocks * 512, static_cast<int64_t>(written.size()) + (64 << 10));
+    // The header, three section lengths and the compression code are read; then the channels,
+    // from the first read of the first piece on: the file keeps the whole pieces written before.
+    size_t kept = 0;
+    for (int failing : {5, 6, 9, 13, 20}) {
+      SCOPED_TRACE("reads fail after " + std::to_string(failing));
+      const TProcessResult run = readsFailing(fault, failing);
+      EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
+      EXPECT_EQ(run.Errors, "");
+      EXPECT_EQ(run.ExitStatus, 1);
+      EXPECT_EQ(run.Signal, 0);
+      const Bytes written = ReadFileBytes(output.string());
+      ASSERT_TRUE(IsCutShort(written, film));
+      EXPECT_GE(written.size(), kept);
+      kept = written.size();
+      // The room set aside for the whole film and left unused is given back: no more blocks than
+      // the bytes kept need, a few of the file system's own aside.
+      EXPECT_LE(RoomHeld(output), static_cast<int64_t>(written.size()) + (64 << 10));
+    }
+    EXPECT_GT(kept, 0u);
   }
-  EXPECT_GT(kept, 0u);
+
+  // Every read from the first on is interrupted once.
+  const TProcessResult interrupted = readsFailing("eintr", 0);
+  EXPECT_EQ(interrupted.Output, Banner + AllPrompts);
+  EXPECT_EQ(interrupted.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(output.string()), film);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
 }
 
@@ -184,42 +196,6 @@ TEST(FileSystemFaults, ADocumentTruncatedBetweenTwoAnswersIsAReadErrorAndTheFilm
   const Bytes written = ReadFileBytes((scratch.Path / "art.flm").string());
   EXPECT_LT(written.size(), film.size());
   EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
-}
-
-// Below the size the document had when it was opened, a read that fails in any way or finds
-// nothing is a failed read, in the header as in the channels (network and FUSE file systems refuse
-// with EINVAL); a read that is interrupted is made again.
-TEST(FileSystemFaults, AnyReadThatFailsBelowTheOpenedSizeIsAReadErrorAndAnInterruptedOneIsMadeAgain) {
-  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
-  TScratchDirectory scratch;
-  const Bytes document = WritePsd(Sheet(4096, 0));
-  WriteFileBytes((scratch.Path / "art.psd").string(), document);
-  const fs::path output = scratch.Path / "art.flm";
-  const Bytes old = {'o', 'l', 'd'};
-  const Bytes film = Film(document);
-  const auto run = [&](const char* fault, int failAfter) {
-    return RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
-                               Shim({std::string("VARNHOLT_SHIM_READ_FAULT=") + fault,
-                                     "VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failAfter)})));
-  };
-  for (const char* fault : {"einval", "empty"}) {
-    SCOPED_TRACE(fault);
-    WriteFileBytes(output.string(), old);
-    const TProcessResult header = run(fault, 0);
-    EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
-    EXPECT_EQ(header.ExitStatus, 1);
-    EXPECT_EQ(ReadFileBytes(output.string()), old);
-
-    const TProcessResult channels = run(fault, 9);
-    EXPECT_EQ(MaskFailureAddress(channels.Output), Banner + AllPrompts + ReadError);
-    EXPECT_EQ(channels.ExitStatus, 1);
-    EXPECT_TRUE(IsCutShort(ReadFileBytes(output.string()), film));
-  }
-  // Every read from the first on is interrupted once.
-  const TProcessResult interrupted = run("eintr", 0);
-  EXPECT_EQ(interrupted.Output, Banner + AllPrompts);
-  EXPECT_EQ(interrupted.ExitStatus, 0);
-  EXPECT_EQ(ReadFileBytes(output.string()), film);
 }
 
 // A signal from outside that ends the run while the film is written: the film written so far
