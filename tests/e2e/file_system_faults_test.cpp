@@ -244,7 +244,8 @@ TEST(FileSystemFaults, ASignalThatEndsTheRunGivesBackTheRoomSetAsideForTheFilm) 
 
 // Room past the end of the output, whoever set it aside, is given back: an empty file holding room
 // (a killed run's, or another tool's) that a film replaces, and the room of a film that a failed
-// read ends, even when the system interrupts the emptying of the earlier film and the give-back.
+// read ends, even when the system interrupts the emptying of the earlier film and the give-back;
+// a give-back that the system refuses is a failed write.
 TEST(FileSystemFaults, NoRoomIsHeldPastTheFilmWhenTheRunEnds) {
   if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
@@ -262,7 +263,7 @@ TEST(FileSystemFaults, NoRoomIsHeldPastTheFilmWhenTheRunEnds) {
   const fs::path log = scratch.Path / "shim.log";
   const TProcessResult failed =
       RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
-                          Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=9", "VARNHOLT_SHIM_TRUNCATE_INTERRUPTED=1",
+                          Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=9", "VARNHOLT_SHIM_TRUNCATE_FAULT=eintr",
                                 "VARNHOLT_SHIM_LOG=" + log.string()})));
   EXPECT_EQ(MaskFailureAddress(failed.Output), Banner + AllPrompts + ReadError);
   EXPECT_EQ(failed.ExitStatus, 1);
@@ -270,6 +271,19 @@ TEST(FileSystemFaults, NoRoomIsHeldPastTheFilmWhenTheRunEnds) {
   EXPECT_TRUE(IsCutShort(written, Film(large)));
   EXPECT_LE(RoomHeld(output), static_cast<int64_t>(written.size()) + (64 << 10));
   EXPECT_EQ(Text(ReadFileBytes(log.string())), "truncate interrupted\ntruncate interrupted\n");
+
+  // A give-back that the system refuses leaves the room held: the run does not end as if all
+  // were well, and the film stays whole.
+  fs::remove(output);
+  fs::remove(log);
+  const TProcessResult refused =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                          Shim({"VARNHOLT_SHIM_TRUNCATE_FAULT=eio", "VARNHOLT_SHIM_LOG=" + log.string()})));
+  EXPECT_EQ(MaskFailureAddress(refused.Output),
+            Banner + AllPrompts + FailureReport("EWriteError", "Stream write error"));
+  EXPECT_EQ(refused.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(output.string()), Film(large));
+  EXPECT_EQ(Text(ReadFileBytes(log.string())), "truncate failed\n");
 }
 
 // Another program takes the output away between two pieces: the name no longer leads to the file

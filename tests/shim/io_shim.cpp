@@ -8,8 +8,9 @@
 //                                      creates d/paused holding the process's number and waits
 //                                      until d/go exists
 //   VARNHOLT_SHIM_SETFL_FAILS=1        fcntl F_SETFL fails with EINVAL on a descriptor open for writing
-//   VARNHOLT_SHIM_TRUNCATE_INTERRUPTED=1  every ftruncate is interrupted (EINTR) once: the first of
-//                                      each pair of calls fails, the retry truncates
+//   VARNHOLT_SHIM_TRUNCATE_FAULT=f     ftruncate misbehaves: "eintr", each call interrupted once (the
+//                                      first of each pair fails, the retry truncates); "eio", every
+//                                      call fails with EIO
 //   VARNHOLT_SHIM_NO_FLOCK=1           flock succeeds without locking, as where it does not
 //                                      conflict (Linux emulates it per process on NFS)
 //   VARNHOLT_SHIM_PAUSE_OUTPUT_LOCK=d  before locking a file open for writing, creates d/paused and
@@ -17,7 +18,8 @@
 //   VARNHOLT_SHIM_CREATE_RACE=1        an exclusive create first finds the file made by another
 //                                      program, holding 5000 bytes
 //   VARNHOLT_SHIM_LOG=file             each fault made, one line a fault ("no flock", "create
-//                                      race", "setfl failed", "truncate interrupted"), so that a
+//                                      race", "setfl failed", "truncate interrupted", "truncate
+//                                      failed"), so that a
 //                                      test knows the shim was in the program
 // The real calls are made as system calls, so that nothing depends on which library comes next.
 #include <fcntl.h>
@@ -157,9 +159,14 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
 
 int ftruncate(int descriptor, off_t size) {
   static std::atomic<long> calls = 0;
-  if (Setting("VARNHOLT_SHIM_TRUNCATE_INTERRUPTED") == 1 && calls++ % 2 == 0) {
+  if (SettingIs("VARNHOLT_SHIM_TRUNCATE_FAULT", "eintr") && calls++ % 2 == 0) {
     Note("truncate interrupted");
     errno = EINTR;
+    return -1;
+  }
+  if (SettingIs("VARNHOLT_SHIM_TRUNCATE_FAULT", "eio")) {
+    Note("truncate failed");
+    errno = EIO;
     return -1;
   }
   return static_cast<int>(syscall(SYS_ftruncate, descriptor, size));
