@@ -95,9 +95,12 @@ void GiveBackRoomOn(int signalNumber) {
 // Every signal that another program, the terminal or a limit sends and whose default ends the
 // process; those raised by a fault of the program itself are left to its sanitizers and cores.
 void GiveBackRoomOnSignals() {
-  for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                 SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT})
+  for (const int signalNumber :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR})
     GiveBackRoomOn(signalNumber);
+#if defined(SIGSTKFLT)  // not on every architecture (MIPS has none)
+  GiveBackRoomOn(SIGSTKFLT);
+#endif
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) GiveBackRoomOn(signalNumber);
 }
 
