@@ -49,8 +49,11 @@ install_packages() {
   if [ -z "$reason" ]; then
     echo "Installing Debian packages: ${missing[*]}"
     log=$(mktemp "${TMPDIR:-/tmp}/varnholt-apt-XXXXXX")
-    if { "${sudo[@]}" apt-get update -q &&
-         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # Another apt (an unattended upgrade, a second build) may hold the dpkg lock: waited for, up to
+    # ten minutes, rather than failing at once.
+    if { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q &&
+         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+           apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
        } >"$log" 2>&1; then
       rm -f "$log"
       return 0

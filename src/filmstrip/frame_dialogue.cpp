@@ -11,6 +11,8 @@ int32_t AskNumber(TConsole& console, std::string_view prompt) {
   console.Write(prompt);
   console.Flush();
   const std::string answer = console.ReadLine();
+  // A line past the longest is no answer, whatever it holds; its report quotes it up to there.
+  if (answer.size() > TConsole::LongestLine) RaiseConvertError(answer.substr(0, TConsole::LongestLine));
   int32_t value = 0;
   if (!TextToInteger(answer, value)) RaiseConvertError(answer);
   return value;

@@ -5,6 +5,7 @@
 // being overwritten by this run.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,10 +13,13 @@
 #include <unistd.h>
 
 #include <strings.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/file_status_posix.h"
 #include "host/host.h"
 #include "runtime/failure.h"
 #include "runtime/paths.h"
@@ -32,12 +36,84 @@ namespace {
 // A console read or write that failed, with the system's error number.
 [[noreturn]] void RaiseConsoleFailure(int errorNumber) { RaiseInOutError(errorNumber, errorNumber == ENOSPC); }
 
+// A parent may have made a pipe or terminal it shares with us non-blocking (Node's child processes
+// do): the stream is waited for, as a blocking one would have been.
+void WaitForStream(int stream, short event) {
+  pollfd watched = {stream, event, 0};
+  while (poll(&watched, 1, -1) < 0)
+    if (errno != EINTR) RaiseConsoleFailure(errno);
+}
+
+bool WouldBlock(int errorNumber) { return errorNumber == EAGAIN || errorNumber == EWOULDBLOCK; }
+
+// Cuts or extends the file to `size` bytes; false when the system refuses. Async-signal-safe.
+bool TruncateTo(int descriptor, off_t size) {
+  for (;;) {
+    if (ftruncate(descriptor, size) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The output file while it is open, for a signal that ends the run to give back the room set
+// aside for the film; -1 when there is none.
+std::atomic<int> OutputHoldingRoom{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+
+// Gives back the room past the bytes written (the descriptor's offset, as the output is written
+// front to back), never past where another program may have cut the file. Async-signal-safe.
+bool GiveBackRoom(int descriptor, off_t written) {
+  struct stat status;
+  return fstat(descriptor, &status) == 0 && TruncateTo(descriptor, std::min(written, status.st_size));
+}
+
+// A signal whose default ends the process: the film written so far stays, as it would have, but
+// not the room held for the rest of it; then the signal ends the process as it would have, for
+// the shell to see. The handler was reset to the default on entry and the signal is held until it
+// returns.
+void EndBySignal(int signalNumber) {
+  const int savedError = errno;
+  const int descriptor = OutputHoldingRoom.load();
+  if (descriptor >= 0) {
+    const off_t written = lseek(descriptor, 0, SEEK_CUR);
+    if (written >= 0) static_cast<void>(GiveBackRoom(descriptor, written));
+  }
+  raise(signalNumber);
+  errno = savedError;
+}
+
+void GiveBackRoomOn(int signalNumber) {
+  struct sigaction current = {};
+  // A signal the parent has us ignore (nohup, a background job) stays ignored.
+  if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction handler = {};
+  handler.sa_handler = EndBySignal;
+  handler.sa_flags = SA_RESETHAND;
+  sigfillset(&handler.sa_mask);
+  sigaction(signalNumber, &handler, nullptr);
+}
+
+// Every signal that another program, the terminal or a limit sends and whose default ends the
+// process; those raised by a fault of the program itself are left to its sanitizers and cores.
+void GiveBackRoomOnSignals() {
+  for (const int signalNumber :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR})
+    GiveBackRoomOn(signalNumber);
+#if defined(SIGSTKFLT)  // not on every architecture (MIPS has none)
+  GiveBackRoomOn(SIGSTKFLT);
+#endif
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) GiveBackRoomOn(signalNumber);
+}
+
 class TPosixConsoleDevice : public TConsoleDevice {
  public:
   void WriteOutput(const char* bytes, size_t count) override {
     while (count > 0) {
       const ssize_t written = write(STDOUT_FILENO, bytes, count);
       if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && WouldBlock(errno)) {
+        WaitForStream(STDOUT_FILENO, POLLOUT);
+        continue;
+      }
       if (written <= 0) RaiseConsoleFailure(written < 0 ? errno : ENOSPC);
       bytes += written;
       count -= static_cast<size_t>(written);
@@ -48,7 +124,11 @@ class TPosixConsoleDevice : public TConsoleDevice {
     for (;;) {
       const ssize_t got = read(STDIN_FILENO, bytes, count);
       if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) RaiseConsoleFailure(errno);
+      if (WouldBlock(errno)) {
+        WaitForStream(STDIN_FILENO, POLLIN);
+      } else if (errno != EINTR) {
+        RaiseConsoleFailure(errno);
+      }
     }
   }
 
@@ -61,15 +141,14 @@ class TPosixConsoleDevice : public TConsoleDevice {
   int Console = -1;
 };
 
-struct TFileIdentity {
-  dev_t Device = 0;
-  ino_t Inode = 0;
+struct THeldInput {
+  struct stat Status = {};
   bool Held = false;
 };
 
 class TPosixFileStream : public TStream {
  public:
-  explicit TPosixFileStream(TFileIdentity& held) : HeldInput(held) {}
+  explicit TPosixFileStream(THeldInput& held) : HeldInput(held) {}
   ~TPosixFileStream() override {
     if (Descriptor < 0) return;
     HeldInput.Held = false;
@@ -81,33 +160,37 @@ class TPosixFileStream : public TStream {
     int32_t total = 0;
     while (total < count) {
       const ssize_t got = pread(Descriptor, bytes + total, static_cast<size_t>(count - total), offset + total);
+      if (got > 0) {
+        total += static_cast<int32_t>(got);
+        continue;
+      }
       if (got < 0 && errno == EINTR) continue;
-      // pread refuses an offset beyond what the file system can address: nothing is there.
-      if (got < 0 && errno != EINVAL) RaiseReadError();
-      if (got <= 0) break;
-      total += static_cast<int32_t>(got);
+      // Below the size the document had when it was opened, a read that fails or finds nothing is
+      // a failed read (network and FUSE file systems refuse with EINVAL too). Past it the document
+      // ends, and pread refuses an offset beyond what the file system can address: nothing is there.
+      if (offset + total < Opened.st_size || (got < 0 && errno != EINVAL)) RaiseReadError();
+      break;
     }
     return total;
   }
 
   bool ChangedSinceOpen() override {
     struct stat status;
-    return fstat(Descriptor, &status) != 0 || status.st_size != OpenedSize ||
-           status.st_mtim.tv_sec != OpenedTime.tv_sec || status.st_mtim.tv_nsec != OpenedTime.tv_nsec;
+    return fstat(Descriptor, &status) != 0 || !IsSameVersion(Opened, status);
   }
 
   int Descriptor = -1;
-  off_t OpenedSize = 0;
-  timespec OpenedTime = {};
+  struct stat Opened = {};
 
  private:
-  TFileIdentity& HeldInput;
+  THeldInput& HeldInput;
 };
 
 class TPosixOutputStream : public TOutputStream {
  public:
+  explicit TPosixOutputStream(const std::string& path) : Path(path) {}
   ~TPosixOutputStream() override {
-    if (Descriptor >= 0) CloseDescriptor();
+    if (Descriptor >= 0) static_cast<void>(CloseDescriptor());
   }
 
   void Write(const uint8_t* bytes, size_t count) override {
@@ -115,7 +198,7 @@ class TPosixOutputStream : public TOutputStream {
       const ssize_t written = write(Descriptor, bytes, count);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
-        CloseDescriptor();
+        static_cast<void>(CloseDescriptor());
         RaiseWriteError();
       }
       bytes += written;
@@ -126,37 +209,52 @@ class TPosixOutputStream : public TOutputStream {
 
   void Reserve(int64_t bytes) override {
 #if defined(__linux__)
-    // Blocks allocated ahead but not yet written: ext4 then keeps no account of each block as it
-    // is written, and writing a 256 MiB film took 0.6 of the time. A file system that cannot, or
-    // a disk or quota without the room, refuses, and the writes go on as they would have; a
-    // refusal can still leave part of the room set aside, so the film's end is given back either
-    // way.
+    // Blocks allocated ahead spare ext4 its account of each block as it is written. A file system
+    // that cannot, or a disk or quota without the room, refuses, and the writes go on as they would
+    // have; a refusal can still leave part of the room set aside, given back at the close.
     static_cast<void>(fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, bytes));
-    Reserved = bytes;
 #else
     static_cast<void>(bytes);
 #endif
   }
 
   void Close() override {
-    // A failing close can still mean lost bytes (network file systems report late).
-    if (!CloseDescriptor()) RaiseWriteError();
+    // The film is saved only where its name still leads to the file written and that file holds
+    // every byte written: another program may have removed, renamed or cut it meanwhile. A
+    // failing close can still mean lost bytes (network file systems report late).
+    const bool kept = IsAtItsName() && HoldsWhatWasWritten();
+    if (!CloseDescriptor() || !kept) RaiseWriteError();
   }
 
   int Descriptor = -1;
+  bool Regular = false;  // a file, which has a size and room on a disk; not a device
 
  private:
-  bool CloseDescriptor() {
-    // A film that ends short (a failed read or write) gives back the room set aside past its
-    // end; truncating to the size it has frees the blocks beyond it.
-    if (Size < Reserved) ftruncate(Descriptor, Size);
-    const bool closed = close(Descriptor) == 0;
-    Descriptor = -1;
-    return closed;
+  // Written at its end (O_APPEND), a file that another program cut short stays short of the bytes
+  // written, whenever it was cut.
+  bool HoldsWhatWasWritten() const {
+    struct stat status;
+    return !Regular || (fstat(Descriptor, &status) == 0 && status.st_size == Size);
   }
 
-  off_t Size = 0;      // bytes written
-  off_t Reserved = 0;  // bytes of room set aside, some perhaps in vain
+  bool IsAtItsName() const {
+    struct stat named;
+    struct stat held;
+    return stat(Path.c_str(), &named) == 0 && fstat(Descriptor, &held) == 0 && IsSameFile(named, held);
+  }
+
+  // Gives back the room past the bytes written, whoever set it aside (this run, or an earlier
+  // program on a file that was already empty), then closes; false when either fails.
+  bool CloseDescriptor() {
+    const bool givenBack = !Regular || GiveBackRoom(Descriptor, Size);
+    OutputHoldingRoom.store(-1);
+    const bool closed = close(Descriptor) == 0;
+    Descriptor = -1;
+    return givenBack && closed;
+  }
+
+  std::string Path;
+  off_t Size = 0;  // bytes written
 };
 
 class TPosixFileSystem : public TFileSystem {
@@ -177,19 +275,19 @@ class TPosixFileSystem : public TFileSystem {
       if (descriptor >= 0) close(descriptor);
       RaiseOpenError(path);
     }
-    HeldInput = {status.st_dev, status.st_ino, true};
+    HeldInput = {status, true};
     input->Descriptor = descriptor;
-    input->OpenedSize = status.st_size;
-    input->OpenedTime = status.st_mtim;
+    input->Opened = status;
     return input;
   }
 
   std::unique_ptr<TOutputStream> CreateOutput(const std::string& path) override {
     // The stream is allocated before the file is touched, so that nothing after the open can
     // run out of memory.
-    auto output = std::make_unique<TPosixOutputStream>();
-    output->Descriptor = OpenOutput(path);
+    auto output = std::make_unique<TPosixOutputStream>(path);
+    output->Descriptor = OpenOutput(path, output->Regular);
     if (output->Descriptor < 0) RaiseCreateError(path);
+    if (output->Regular) OutputHoldingRoom.store(output->Descriptor);
     return output;
   }
 
@@ -218,9 +316,10 @@ class TPosixFileSystem : public TFileSystem {
   bool FindStoredName(const std::string& path, std::string& storedName) override {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) return false;
+    // A name without a folder is looked up in the current one.
     const size_t cut = path.find_last_of('/');
-    const std::string directory = cut == 0 ? "/" : path.substr(0, cut);
-    const std::string name = path.substr(cut + 1);
+    const std::string directory = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     // Closed on every way out, a lack of memory for the name included.
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
     if (listing == nullptr) return false;
@@ -243,15 +342,16 @@ class TPosixFileSystem : public TFileSystem {
   }
 
  private:
-  // Opens the output for reading and writing, locks it and empties it; -1 when it cannot be
-  // created. A file that this call creates is locked like one that existed: a second Varnholt
-  // that opens it in between takes the lock first or fails to, and only the holder empties it.
-  // Whether to empty it is decided under the lock: the other run may have written its whole film
-  // into the file that was new and empty when this one opened it. An empty file is not
+  // Opens the output for reading and writing at its end, locks it and, as the last step, empties
+  // it: a file that cannot be opened keeps what it held. -1 when it cannot be created. A file that
+  // this call creates is locked like one that existed: a second Varnholt that opens it in between
+  // takes the lock first or fails to, and only the holder empties it. Whether to empty it is
+  // decided under the lock: the other run may have written its whole film into the file that was
+  // new and empty when this one opened it. An empty file is not
   // truncated: on ext4 a truncation to 0 makes the close write the whole file out to disk (the
   // guard against zero-length files after a crash), which for a new file guards nothing and
   // costs more than the conversion.
-  int OpenOutput(const std::string& path) {
+  int OpenOutput(const std::string& path, bool& regular) {
     const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     int descriptor = open(path.c_str(), flags);
     bool created = false;
@@ -268,32 +368,27 @@ class TPosixFileSystem : public TFileSystem {
     // with no write permission bit is read-only even to root (unless the umask made it so just
     // now); a FIFO could hold the run forever; a file that another Varnholt holds, as its input
     // or its output, is in use.
-    const bool refused = fstat(descriptor, &status) != 0 ||
-                         (HeldInput.Held && IsFile(status, HeldInput.Device, HeldInput.Inode)) ||
+    const bool refused = fstat(descriptor, &status) != 0 || (HeldInput.Held && IsSameFile(status, HeldInput.Status)) ||
                          IsStandardStream(status, STDIN_FILENO) || IsStandardStream(status, STDOUT_FILENO) ||
                          (!created && (status.st_mode & 0222) == 0) || S_ISFIFO(status.st_mode) ||
                          S_ISDIR(status.st_mode) || (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
     // Under the lock, what the file holds now decides whether it is emptied.
     struct stat locked;
-    if (refused || fstat(descriptor, &locked) != 0 ||
-        (S_ISREG(locked.st_mode) && locked.st_size > 0 && ftruncate(descriptor, 0) != 0) ||
-        fcntl(descriptor, F_SETFL, 0) != 0) {
+    if (refused || fcntl(descriptor, F_SETFL, O_APPEND) != 0 || fstat(descriptor, &locked) != 0 ||
+        (S_ISREG(locked.st_mode) && locked.st_size > 0 && !TruncateTo(descriptor, 0))) {
       close(descriptor);
       return -1;
     }
+    regular = S_ISREG(locked.st_mode);
     return descriptor;
-  }
-
-  static bool IsFile(const struct stat& status, dev_t device, ino_t inode) {
-    return status.st_dev == device && status.st_ino == inode;
   }
 
   static bool IsStandardStream(const struct stat& status, int stream) {
     struct stat standard;
-    return fstat(stream, &standard) == 0 && IsFile(status, standard.st_dev, standard.st_ino);
+    return fstat(stream, &standard) == 0 && IsSameFile(status, standard);
   }
 
-  TFileIdentity HeldInput;
+  THeldInput HeldInput;
 };
 
 }  // namespace
@@ -324,6 +419,7 @@ void PrepareHost() {
   // A closed pipe or a file size limit must end in a failure report, never in a signal.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  GiveBackRoomOnSignals();
   // A standard stream that was closed keeps its number taken, open the wrong way round: using it
   // still fails as on a closed stream, and the input or output file can never land on it, where
   // the questions would read the document as answers.

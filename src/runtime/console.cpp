@@ -1,6 +1,7 @@
 // The console text channels: standard output through a 128-byte buffer, standard input by lines.
 #include "runtime/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace varnholt {
@@ -36,30 +37,35 @@ void TConsole::Flush() {
 
 void TConsole::WritePending() { WriteBuffer(); }
 
+void TConsole::ReadAhead() {
+  // Read into a chunk first, so a failed read leaves no bytes behind that were never read.
+  char chunk[4096];
+  const size_t got = Device.ReadInput(chunk, sizeof chunk);
+  Input.assign(chunk, chunk + got);
+  InputStart = 0;
+  if (got == 0) InputEnded = true;
+}
+
 std::string TConsole::ReadLine() {
   std::string line;
-  for (;;) {
-    if (InputStart < Input.size()) {
-      const char* begin = Input.data() + InputStart;
-      const size_t available = Input.size() - InputStart;
-      if (const void* feed = std::memchr(begin, '\n', available)) {
-        const char* stop = static_cast<const char*>(feed);
-        line.append(begin, stop);
-        InputStart += static_cast<size_t>(stop - begin) + 1;
-        break;
-      }
-      line.append(begin, available);
+  bool fed = false;
+  // Two bytes past the longest line tell a line that is too long even with its CR taken off.
+  while (!fed && line.size() < LongestLine + 2) {
+    if (InputStart == Input.size()) {
+      if (InputEnded) break;
+      ReadAhead();
+      continue;
     }
-    Input.clear();
-    InputStart = 0;
-    if (InputEnded) return line;
-    // Read into a chunk first, so a failed read leaves no bytes behind that were never read.
-    char chunk[4096];
-    const size_t got = Device.ReadInput(chunk, sizeof chunk);
-    Input.assign(chunk, chunk + got);
-    if (got == 0) InputEnded = true;
+    const char* begin = Input.data() + InputStart;
+    const size_t available = std::min(Input.size() - InputStart, LongestLine + 2 - line.size());
+    const void* feed = std::memchr(begin, '\n', available);
+    fed = feed != nullptr;
+    const size_t take = fed ? static_cast<size_t>(static_cast<const char*>(feed) - begin) : available;
+    line.append(begin, take);
+    InputStart += take + (fed ? 1 : 0);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (fed && !line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > LongestLine + 1) line.resize(LongestLine + 1);
   return line;
 }
 

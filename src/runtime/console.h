@@ -28,10 +28,16 @@ class TConsole {
   void WriteLine(std::string_view text);  // the text and CR LF, then Flush
   void Flush();                           // writes the buffer at once, on a console only
   void WritePending();                    // writes whatever waits, console or not
-  std::string ReadLine();                 // up to LF or CR LF, not included; "" at end of input
+  // Up to LF or CR LF, not included; "" at end of input. A line longer than LongestLine comes back
+  // as its first LongestLine + 1 bytes, the rest of it unread: an answer never needs so many, and
+  // an endless one (a device of zeros) must not fill the memory.
+  std::string ReadLine();
+
+  static constexpr size_t LongestLine = 4096;
 
  private:
   void WriteBuffer();
+  void ReadAhead();
 
   TConsoleDevice& Device;
   char Buffer[128] = {};

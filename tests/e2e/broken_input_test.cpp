@@ -67,7 +67,13 @@ void ExpectRun(const fs::path& directory, const Bytes& document, const TExpected
 
   std::vector<std::string> command = ProgramCommand();
   command.push_back("sheet.psd");
-  const TProcessResult run = RunProcess({command, Answers, directory.string(), addressSpaceLimit, -1, environment});
+  TProcessRun settings;
+  settings.Argv = command;
+  settings.Input = Answers;
+  settings.WorkingDirectory = directory.string();
+  settings.AddressSpaceLimit = addressSpaceLimit;
+  settings.Environment = environment;
+  const TProcessResult run = RunProcess(settings);
 
   EXPECT_EQ(run.Signal, 0);
   EXPECT_EQ(MaskFailureAddress(run.Output), Banner + expected.Output);
@@ -365,39 +371,36 @@ TEST(BrokenInput, AFilmstripSixteenTimesTheAddressSpaceLimitConverts) {
                          0,   12,  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0,  0, 0}));
 }
 
-// Allocations outside the sized buffers: the answer line is read whole, and a bad one is quoted
-// in the failure report. Under a limit of 64 MB, lines from a few megabytes to beyond the limit
-// must each end in a report (the quoted line while it fits, else out of memory), never a crash.
-TEST(BrokenInput, AnswerLinesNearTheMemoryLimitEndInAReport) {
-  if (const char* why = WhyNoAddressSpaceLimit()) GTEST_SKIP() << why;
+// An answer line is read only up to the longest a line may be: one longer, with its end or without
+// (a device of zeros), ends the run at once with its report quoting the line up to there, before
+// the output is touched. Under a limit of 64 MB where the system sets one, lines from a few bytes
+// past the longest to beyond the limit.
+TEST(BrokenInput, AnAnswerLineLongerThanTheLongestEndsTheRunAtOnce) {
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "sheet.psd").string(), OnePixel());
+  const Bytes earlier = {'o', 'l', 'd'};
+  WriteFileBytes((scratch.Path / "sheet.flm").string(), earlier);
   std::vector<std::string> command = ProgramCommand();
   command.push_back("sheet.psd");
-  const std::string head = Banner + "Enter cursor frame height: ";
-  const std::string outOfMemory = head + FailureReport("EOutOfMemory", "Out of memory");
-  bool quoted = false;
-  bool outOfMemoryReported = false;
-  for (size_t megabytes : {2, 8, 10, 12, 14, 16, 20, 24, 32, 48, 96}) {
-    SCOPED_TRACE(std::to_string(megabytes) + " MB");
-    const std::string line(megabytes << 20, 'x');
-    const TProcessResult run = RunProcess(command, line + "\n", scratch.Path.string(), 64L << 20);
+  const long limit = WhyNoAddressSpaceLimit() == nullptr ? 64L << 20 : 0;
+  const std::string quoted(4096, 'x');
+  const std::string expected = Banner + "Enter cursor frame height: " +
+                               FailureReport("EConvertError", "'" + quoted + "' is not a valid integer value");
+  const struct {
+    size_t Bytes;
+    const char* End;
+  } lines[] = {{4097, "\n"}, {4097, "\r\n"}, {1 << 20, ""}, {size_t{2} << 20, "\n"}, {size_t{96} << 20, "\n"}};
+  for (const auto& [bytes, end] : lines) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    const TProcessResult run = RunProcess(command, std::string(bytes, 'x') + end, scratch.Path.string(), limit);
     EXPECT_EQ(run.Signal, 0);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_FALSE(fs::exists(scratch.Path / "sheet.flm"));
+    // Compared in pieces: a failing comparison of the whole could print megabytes.
     const std::string output = MaskFailureAddress(run.Output);
-    if (output == outOfMemory) {
-      outOfMemoryReported = true;
-    } else {
-      // Compared in pieces: a failing comparison of the whole would print megabytes.
-      const std::string report = FailureReport("EConvertError", "'" + line + "' is not a valid integer value");
-      EXPECT_TRUE(output == head + report) << output.substr(0, 200);
-      quoted = true;
-    }
+    EXPECT_TRUE(output == expected) << output.size() << " bytes: " << output.substr(0, 200);
+    EXPECT_EQ(ReadFileBytes((scratch.Path / "sheet.flm").string()), earlier);
   }
-  EXPECT_TRUE(quoted);
-  EXPECT_TRUE(outOfMemoryReported);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 // and the console redirected onto the output; and how many threads a run holds as it waits for that
 // lock. Where the system must misbehave on purpose, a shim is preloaded into the program
 // (tests/shim/io_shim.cpp).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <iterator>
 #include <thread>
 
@@ -69,6 +72,62 @@ const std::string ReadError = FailureReport("EReadError", "Stream read error");
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Whether a run's film is the start of the whole film, shorter than it.
+bool IsCutShort(const Bytes& written, const Bytes& film) {
+  return written.size() < film.size() && std::equal(written.begin(), written.end(), film.begin());
+}
+
+// The bytes of room the file holds on the disk.
+int64_t RoomHeld(const fs::path& file) {
+  struct stat status = {};
+  EXPECT_EQ(stat(file.c_str(), &status), 0);
+  return static_cast<int64_t>(status.st_blocks) * 512;
+}
+
+// Sets room aside for `bytes` bytes in the file, keeping its size, as fallocate -n does; false
+// where the file system cannot.
+bool SetRoomAside(const fs::path& file, int64_t bytes) {
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  const bool setAside = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, bytes) == 0;
+  close(descriptor);
+  return setAside;
+}
+
+// A run held at a pause of the shim's (VARNHOLT_SHIM_PAUSE_*=folder), on a thread of its own:
+// Start returns once the run is paused, with its process number; Go lets it on; Finish waits for
+// its end.
+class TPausedRun {
+ public:
+  TPausedRun(const fs::path& folder, TProcessRun run) : Folder(folder) {
+    fs::create_directory(Folder);
+    Thread = std::thread([this, run = std::move(run)] { Result = RunProcess(run); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(Folder / "paused") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (fs::exists(Folder / "paused")) Pid = std::stoi(Text(ReadFileBytes((Folder / "paused").string())));
+  }
+  ~TPausedRun() {
+    if (Thread.joinable()) Finish();
+  }
+  void Go() const { WriteFileBytes((Folder / "go").string(), {}); }
+  const TProcessResult& Finish() {
+    Go();
+    Thread.join();
+    return Result;
+  }
+
+  pid_t Pid = -1;  // -1 when the run never reached the pause
+
+ private:
+  fs::path Folder;
+  std::thread Thread;
+  TProcessResult Result;
+};
+
+// A read of the document that fails, below the size it had when it was opened, in whatever way:
+// with EIO, with EINVAL (as network and FUSE file systems refuse), or finding nothing. A read
+// that is interrupted is made again.
 TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) {
   if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
   TScratchDirectory scratch;
@@ -78,39 +137,48 @@ TEST(FileSystemFaults, AFailingReadIsAReadErrorThatLeavesTheOutputAsFarAsItGot) 
   const fs::path output = scratch.Path / "art.flm";
   const Bytes old = {'o', 'l', 'd'};
   const Bytes film = Film(document);
+  const auto readsFailing = [&](const char* fault, int after) {
+    return RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                               Shim({std::string("VARNHOLT_SHIM_READ_FAULT=") + fault,
+                                     "VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(after)})));
+  };
 
-  // The header's read: no question, and an earlier film stays as it was.
-  WriteFileBytes(output.string(), old);
-  const TProcessResult header =
-      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=0"})));
-  EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
-  EXPECT_EQ(header.ExitStatus, 1);
-  EXPECT_EQ(header.Signal, 0);
-  EXPECT_EQ(ReadFileBytes(output.string()), old);
+  for (const char* fault : {"eio", "einval", "empty"}) {
+    SCOPED_TRACE(fault);
+    // The header's read: no question, and an earlier film stays as it was.
+    WriteFileBytes(output.string(), old);
+    const TProcessResult header = readsFailing(fault, 0);
+    EXPECT_EQ(MaskFailureAddress(header.Output), Banner + ReadError);
+    EXPECT_EQ(header.ExitStatus, 1);
+    EXPECT_EQ(header.Signal, 0);
+    EXPECT_EQ(ReadFileBytes(output.string()), old);
 
-  // The header, three section lengths and the compression code are read; then the channels, from
-  // the first read of the first piece on: the file keeps the whole pieces written before it.
-  size_t kept = 0;
-  for (int failing : {5, 6, 9, 13, 20}) {
-    SCOPED_TRACE("reads fail after " + std::to_string(failing));
-    const TProcessResult run = RunProcess(Varnholt(
-        scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=" + std::to_string(failing)})));
-    EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
-    EXPECT_EQ(run.Errors, "");
-    EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Signal, 0);
-    const Bytes written = ReadFileBytes(output.string());
-    ASSERT_LT(written.size(), film.size());
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
-    EXPECT_GE(written.size(), kept);
-    kept = written.size();
-    // The room set aside for the whole film and left unused is given back: no more blocks than
-    // the bytes kept need, a few of the file system's own aside.
-    struct stat status = {};
-    ASSERT_EQ(stat(output.c_str(), &status), 0);
-    EXPECT_LE(status.st_blocks * 512, static_cast<int64_t>(written.size()) + (64 << 10));
+    // The header, three section lengths and the compression code are read; then the channels,
+    // from the first read of the first piece on: the file keeps the whole pieces written before.
+    size_t kept = 0;
+    for (int failing : {5, 6, 9, 13, 20}) {
+      SCOPED_TRACE("reads fail after " + std::to_string(failing));
+      const TProcessResult run = readsFailing(fault, failing);
+      EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
+      EXPECT_EQ(run.Errors, "");
+      EXPECT_EQ(run.ExitStatus, 1);
+      EXPECT_EQ(run.Signal, 0);
+      const Bytes written = ReadFileBytes(output.string());
+      ASSERT_TRUE(IsCutShort(written, film));
+      EXPECT_GE(written.size(), kept);
+      kept = written.size();
+      // The room set aside for the whole film and left unused is given back: no more blocks than
+      // the bytes kept need, a few of the file system's own aside.
+      EXPECT_LE(RoomHeld(output), static_cast<int64_t>(written.size()) + (64 << 10));
+    }
+    EXPECT_GT(kept, 0u);
   }
-  EXPECT_GT(kept, 0u);
+
+  // Every read from the first on is interrupted once.
+  const TProcessResult interrupted = readsFailing("eintr", 0);
+  EXPECT_EQ(interrupted.Output, Banner + AllPrompts);
+  EXPECT_EQ(interrupted.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(output.string()), film);
   EXPECT_EQ(ReadFileBytes((scratch.Path / "art.psd").string()), document);
 }
 
@@ -125,8 +193,186 @@ TEST(FileSystemFaults, ADocumentTruncatedBetweenTwoAnswersIsAReadErrorAndTheFilm
   EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_EQ(run.Signal, 0);
-  // Every byte of the film is written: the rows past the new end are zeros.
-  EXPECT_EQ(fs::file_size(scratch.Path / "art.flm"), Film(document).size());
+  // The reads below the size the document was opened with find nothing: the first ends the run,
+  // and the film keeps what was written before it.
+  const Bytes film = Film(document);
+  const Bytes written = ReadFileBytes((scratch.Path / "art.flm").string());
+  EXPECT_LT(written.size(), film.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), film.begin()));
+}
+
+// A signal from outside that ends the run while the film is written: the film written so far
+// stays, the room set aside for the rest of it is given back, and the run ends by that signal, as
+// the shell expects. A signal the run was started to ignore (nohup) stays ignored.
+TEST(FileSystemFaults, ASignalThatEndsTheRunGivesBackTheRoomSetAsideForTheFilm) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  if (!SetRoomAside(scratch.Path / "probe", 1 << 20)) GTEST_SKIP() << "the file system sets no room aside";
+  const Bytes document = WritePsd(Sheet(4096, 0));  // a film of 4 MiB, written in several pieces
+  WriteFileBytes((scratch.Path / "art.psd").string(), document);
+  const fs::path output = scratch.Path / "art.flm";
+  const Bytes film = Film(document);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TPausedRun run(scratch.Path / ("pause-" + std::to_string(signalNumber)),
+                   Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                            Shim({"VARNHOLT_SHIM_PAUSE_WRITE=" +
+                                  (scratch.Path / ("pause-" + std::to_string(signalNumber))).string()})));
+    ASSERT_GT(run.Pid, 0);
+    // Between the first two pieces, the whole film's room is held.
+    EXPECT_GE(RoomHeld(output), static_cast<int64_t>(film.size()));
+    ASSERT_EQ(kill(run.Pid, signalNumber), 0);
+    const TProcessResult& result = run.Finish();
+    EXPECT_EQ(result.Signal, signalNumber);
+    // What waited in the output's 128-byte buffer ends with the process, as it always has.
+    EXPECT_EQ(result.Output, (Banner + AllPrompts).substr(0, 128));
+    const Bytes written = ReadFileBytes(output.string());
+    EXPECT_TRUE(IsCutShort(written, film));
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LE(RoomHeld(output), static_cast<int64_t>(written.size()) + (64 << 10));
+  }
+
+  const fs::path pause = scratch.Path / "pause-ignored";
+  TProcessRun nohup =
+      Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_WRITE=" + pause.string()}));
+  nohup.IgnoredSignals = {SIGHUP};
+  TPausedRun run(pause, nohup);
+  ASSERT_GT(run.Pid, 0);
+  ASSERT_EQ(kill(run.Pid, SIGHUP), 0);
+  const TProcessResult& result = run.Finish();
+  EXPECT_EQ(result.Signal, 0);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(output.string()), film);
+}
+
+// Room past the end of the output, whoever set it aside, is given back: an empty file holding room
+// (a killed run's, or another tool's) that a film replaces, and the room of a film that a failed
+// read ends, even when the system interrupts the emptying of the earlier film and the give-back;
+// a give-back that the system refuses is a failed write.
+TEST(FileSystemFaults, NoRoomIsHeldPastTheFilmWhenTheRunEnds) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  const fs::path output = scratch.Path / "art.flm";
+  if (!SetRoomAside(output, 8 << 20)) GTEST_SKIP() << "the file system sets no room aside";
+  const Bytes small = WritePsd(Sheet(2, 0));
+  WriteFileBytes((scratch.Path / "art.psd").string(), small);
+  const TProcessResult replaced = RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n"));
+  EXPECT_EQ(replaced.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(output.string()), Film(small));
+  EXPECT_LE(RoomHeld(output), static_cast<int64_t>(Film(small).size()) + (64 << 10));
+
+  const Bytes large = WritePsd(Sheet(4096, 0));
+  WriteFileBytes((scratch.Path / "art.psd").string(), large);
+  const fs::path log = scratch.Path / "shim.log";
+  const TProcessResult failed =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                          Shim({"VARNHOLT_SHIM_READS_FAIL_AFTER=9", "VARNHOLT_SHIM_TRUNCATE_FAULT=eintr",
+                                "VARNHOLT_SHIM_LOG=" + log.string()})));
+  EXPECT_EQ(MaskFailureAddress(failed.Output), Banner + AllPrompts + ReadError);
+  EXPECT_EQ(failed.ExitStatus, 1);
+  const Bytes written = ReadFileBytes(output.string());
+  EXPECT_TRUE(IsCutShort(written, Film(large)));
+  EXPECT_LE(RoomHeld(output), static_cast<int64_t>(written.size()) + (64 << 10));
+  EXPECT_EQ(Text(ReadFileBytes(log.string())), "truncate interrupted\ntruncate interrupted\n");
+
+  // A give-back that the system refuses leaves the room held: the run does not end as if all
+  // were well, and the film stays whole.
+  fs::remove(output);
+  fs::remove(log);
+  const TProcessResult refused =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                          Shim({"VARNHOLT_SHIM_TRUNCATE_FAULT=eio", "VARNHOLT_SHIM_LOG=" + log.string()})));
+  EXPECT_EQ(MaskFailureAddress(refused.Output),
+            Banner + AllPrompts + FailureReport("EWriteError", "Stream write error"));
+  EXPECT_EQ(refused.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(output.string()), Film(large));
+  EXPECT_EQ(Text(ReadFileBytes(log.string())), "truncate failed\n");
+}
+
+// Another program takes the output away between two pieces: the name no longer leads to the file
+// written, or the file no longer holds what was written. The run must not end as if the film were
+// saved.
+TEST(FileSystemFaults, AnOutputTakenAwayWhileItIsWrittenIsAWriteError) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  const std::vector<std::pair<const char*, void (*)(const fs::path&)>> takings = {
+      {"removed", [](const fs::path& output) { fs::remove(output); }},
+      {"renamed", [](const fs::path& output) { fs::rename(output, output.parent_path() / "elsewhere.flm"); }},
+      {"replaced",
+       [](const fs::path& output) {
+         WriteFileBytes((output.parent_path() / "new").string(), {'n', 'e', 'w'});
+         fs::rename(output.parent_path() / "new", output);
+       }},
+      {"cut short", [](const fs::path& output) { fs::resize_file(output, 0); }},
+  };
+  for (const auto& [taking, takeAway] : takings) {
+    SCOPED_TRACE(taking);
+    TScratchDirectory scratch;
+    const Bytes document = WritePsd(Sheet(4096, 0));
+    WriteFileBytes((scratch.Path / "art.psd").string(), document);
+    const fs::path pause = scratch.Path / "pause";
+    TPausedRun run(
+        pause, Varnholt(scratch.Path, "art.psd", "2\n1\n12\n", Shim({"VARNHOLT_SHIM_PAUSE_WRITE=" + pause.string()})));
+    ASSERT_GT(run.Pid, 0);
+    takeAway(scratch.Path / "art.flm");
+    const TProcessResult& result = run.Finish();
+    EXPECT_EQ(MaskFailureAddress(result.Output),
+              Banner + AllPrompts + FailureReport("EWriteError", "Stream write error"));
+    EXPECT_EQ(result.ExitStatus, 1);
+    if (std::string(taking) == "replaced") {
+      EXPECT_EQ(Text(ReadFileBytes((scratch.Path / "art.flm").string())), "new");
+    }
+  }
+}
+
+// The output is emptied by the last step of opening it: when an earlier step fails, the run
+// could not create it, and the earlier film stays as it was.
+TEST(FileSystemFaults, AnOutputThatCannotBeOpenedKeepsTheEarlierFilm) {
+  if (const char* why = ShimUnavailable()) GTEST_SKIP() << why;
+  TScratchDirectory scratch;
+  WriteFileBytes((scratch.Path / "art.psd").string(), WritePsd(Sheet(2, 0)));
+  const fs::path output = scratch.Path / "art.flm";
+  const Bytes old = {'o', 'l', 'd'};
+  WriteFileBytes(output.string(), old);
+  const fs::path log = scratch.Path / "shim.log";
+  const TProcessResult run =
+      RunProcess(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n",
+                          Shim({"VARNHOLT_SHIM_SETFL_FAILS=1", "VARNHOLT_SHIM_LOG=" + log.string()})));
+  EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + CannotCreate(output));
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(output.string()), old);
+  EXPECT_EQ(Text(ReadFileBytes(log.string())), "setfl failed\n");
+}
+
+// A document written while the run waits for its answers, its modification time then set back as
+// it was (touch -r, cp -p, rsync -t): the change time, which no program sets, still tells.
+TEST(FileSystemFaults, ADocumentWrittenAndItsTimeSetBackIsAReadError) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "Windows holds the document without sharing: no program can change it";
+  const std::vector<std::pair<const char*, Bytes (*)(const Bytes&)>> rewrites = {
+      {"rewritten at the same size", [](const Bytes&) { return WritePsd(Sheet(64, 1)); }},
+      {"cut short", [](const Bytes& document) { return Bytes(document.begin(), document.begin() + 100); }},
+  };
+  for (const auto& [rewrite, rewriting] : rewrites) {
+    SCOPED_TRACE(rewrite);
+    const auto rewritten = rewriting;  // a plain variable: the pause's lambda takes it
+    TScratchDirectory scratch;
+    const Bytes document = WritePsd(Sheet(64, 0));
+    const fs::path input = scratch.Path / "art.psd";
+    WriteFileBytes(input.string(), document);
+    struct stat opened = {};
+    ASSERT_EQ(stat(input.c_str(), &opened), 0);
+    const TProcessResult run = RunProcessWithPause(Varnholt(scratch.Path, "art.psd", "2\n1\n12\n"), 2, [&] {
+      const Bytes bytes = rewritten(document);
+      const int file = open(input.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+      ASSERT_EQ(ftruncate(file, static_cast<off_t>(bytes.size())), 0);
+      const timespec times[2] = {opened.st_atim, opened.st_mtim};
+      ASSERT_EQ(futimens(file, times), 0);
+      close(file);
+    });
+    EXPECT_EQ(MaskFailureAddress(run.Output), Banner + AllPrompts + ReadError);
+    EXPECT_EQ(run.ExitStatus, 1);
+  }
 }
 
 TEST(FileSystemFaults, AFilmWrittenWhileThisRunWaitsForItsLockIsReplacedWhole) {
@@ -205,7 +451,9 @@ TEST(FileSystemFaults, ANewOutputHasEveryPermissionTheUmaskLeaves) {
   if (ProgramRunsUnderWine()) GTEST_SKIP() << "permission bits: POSIX host only";
   TScratchDirectory scratch;
   WriteFileBytes((scratch.Path / "art.psd").string(), WritePsd(Sheet(2, 0)));
-  for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{027}}) {
+  // Under 0222 the new film is read-only from the start: a file the run created is never refused
+  // for its mode.
+  for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{027}, mode_t{0222}}) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     fs::remove(scratch.Path / "art.flm");
     const mode_t previous = umask(mask);  // inherited by the run

@@ -244,5 +244,25 @@ TEST(Console, AClosedStandardInputIsAFailedReadNotTheDocument) {
   EXPECT_FALSE(std::filesystem::exists(scratch.Path / "answers.flm"));
 }
 
+// A parent may share a non-blocking standard input (Node's child processes do): the questions wait
+// for answers that come only once the run waits for them, as on any pipe.
+TEST(Console, ANonBlockingStandardInputWaitsForItsAnswers) {
+  if (ProgramRunsUnderWine()) GTEST_SKIP() << "a non-blocking pipe: POSIX host only";
+  TScratchDirectory scratch;
+  WriteFileBytes((scratch.Path / "sheet.psd").string(), WritePsd(OnePixelPsd(0x0A, 0x14, 0x1E, 0x28)));
+  TProcessRun run;
+  run.Argv = ProgramCommand();
+  run.Argv.push_back("sheet.psd");
+  run.Input = "1\n0\n12\n";
+  run.WorkingDirectory = scratch.Path.string();
+  run.NonBlockingInput = true;
+  const TProcessResult result = RunProcessesTogether({run}).front();
+  EXPECT_EQ(result.Output, Banner + AllPrompts);
+  EXPECT_EQ(result.ExitStatus, 0);
+  const Bytes film = ReadFileBytes((scratch.Path / "sheet.flm").string());
+  ASSERT_EQ(film.size(), 40u);
+  EXPECT_EQ(Bytes(film.begin(), film.begin() + 4), Bytes({0x0A, 0x14, 0x1E, 0x28}));
+}
+
 }  // namespace
 }  // namespace varnholt::fixtures

@@ -18,7 +18,7 @@ stub() {
 stub id 'echo "$STUB_UID"'
 stub dpkg-query 'case " $STUB_INSTALLED " in *" ${!#} "*) printf "install ok installed" ;; *) exit 1 ;; esac'
 stub apt-get 'echo "apt-get $*" >>"$STUB_LOG"
-[ "$1" = update ] || [ -z "$STUB_APT_ERROR" ] || { echo "Reading package lists..."; echo "$STUB_APT_ERROR" >&2; exit 100; }'
+[ "$3" = update ] || [ -z "$STUB_APT_ERROR" ] || { echo "Reading package lists..."; echo "$STUB_APT_ERROR" >&2; exit 100; }'
 stub sudo 'printf "sudo " >>"$STUB_LOG"; exec "$@"'
 stub cmake 'echo "cmake $*" >>"$STUB_LOG"'
 stub ninja ''
@@ -55,14 +55,14 @@ check all-there-not-root-no-sudo 1000 "$dpkg_stubs" 'cmake ninja-build g++' '' 0
 check missing-not-root-no-sudo 1000 "$dpkg_stubs" 'cmake' '' 1 '' \
   'Missing Debian packages: ninja-build g++; not root, and no sudo to install them' ''
 check missing-not-root-sudo 1000 "$dpkg_stubs sudo" 'cmake' '' 0 'Installing Debian packages: ninja-build g++' '' \
-  "sudo apt-get update -q
-sudo apt-get install -y -q --no-install-recommends ninja-build g++
+  "sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ninja-build g++
 $configure_and_build"
 check missing-root-apt-fails 0 "$dpkg_stubs sudo" 'cmake ninja-build' "E: Unable to locate package g++" 1 \
   'Installing Debian packages: g++' \
   'Missing Debian packages: g++; apt-get could not install them (E: Unable to locate package g++)' \
-  'apt-get update -q
-apt-get install -y -q --no-install-recommends g++'
+  'apt-get -o DPkg::Lock::Timeout=600 update -q
+apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends g++'
 # Without dpkg the tools on PATH stand for their packages.
 check no-dpkg-all-on-path 1000 'cmake ninja g++' '' '' 0 '' '' "$configure_and_build"
 check no-dpkg-no-apt 0 'cmake ninja' '' '' 1 '' 'Missing Debian packages: g++; no apt-get here to install them' ''

@@ -71,8 +71,9 @@ TChild Start(const TProcessRun& run) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
+    for (const int reset : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(reset, SIG_DFL);
+    for (const int ignored : run.IgnoredSignals) signal(ignored, SIG_IGN);
+    if (run.NonBlockingInput) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     if (run.AddressSpaceLimit > 0) {
       rlimit limit{static_cast<rlim_t>(run.AddressSpaceLimit), static_cast<rlim_t>(run.AddressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
@@ -155,7 +156,8 @@ void Finish(std::vector<TChild>& children) {
 }
 
 // Whether some thread of the process sleeps in a pipe read, as Linux shows it in /proc (the
-// kernel routine a thread waits in: pipe_read, or anon_pipe_read in newer kernels). Where that
+// kernel routine a thread waits in: pipe_read, or anon_pipe_read in newer kernels; for a
+// non-blocking pipe, the poll that waits for it). Where that
 // cannot be seen (no /proc, the routine hidden as "0", the process ended) it counts as waiting.
 bool WaitsOnAPipe(pid_t pid) {
   namespace fs = std::filesystem;
@@ -169,7 +171,8 @@ bool WaitsOnAPipe(pid_t pid) {
     std::getline(std::ifstream(task->path() / "wchan"), wchan);
     const size_t name = status.rfind(')');  // the state follows the command name in parentheses
     const char state = name != std::string::npos && name + 2 < status.size() ? status[name + 2] : 'Z';
-    if (state == 'Z' || (state == 'S' && (wchan.find("pipe") != std::string::npos || wchan == "0" || wchan.empty())))
+    if (state == 'Z' || (state == 'S' && (wchan.find("pipe") != std::string::npos ||
+                                          wchan.find("poll") != std::string::npos || wchan == "0" || wchan.empty())))
       return true;
   }
   return static_cast<bool>(error);
@@ -185,7 +188,13 @@ TProcessResult RunProcess(const TProcessRun& run) {
 
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                           const std::string& workingDirectory, long addressSpaceLimit, long fileSizeLimit) {
-  return RunProcess(TProcessRun{argv, input, workingDirectory, addressSpaceLimit, fileSizeLimit, {}});
+  TProcessRun run;
+  run.Argv = argv;
+  run.Input = input;
+  run.WorkingDirectory = workingDirectory;
+  run.AddressSpaceLimit = addressSpaceLimit;
+  run.FileSizeLimit = fileSizeLimit;
+  return RunProcess(run);
 }
 
 TProcessResult RunProcessWithPause(const TProcessRun& run, size_t firstBytes, const std::function<void()>& between) {

@@ -1,4 +1,5 @@
-// Runs a program with pipes on its standard streams, as a user's shell or script would.
+// Runs a program with pipes on its standard streams, as a user's shell or script would: the signals
+// that end a program from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT) have their default action.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,8 @@ struct TProcessRun {
   long AddressSpaceLimit = 0;            // bytes, as ulimit -v sets it; 0 for none
   long FileSizeLimit = -1;               // bytes, as ulimit -f sets it; -1 for none
   std::vector<std::string> Environment;  // "NAME=value" entries set in the child's environment
+  std::vector<int> IgnoredSignals;       // ignored in the child, as nohup ignores SIGHUP
+  bool NonBlockingInput = false;         // standard input made non-blocking, as some parents share it
 };
 
 TProcessResult RunProcess(const TProcessRun& run);

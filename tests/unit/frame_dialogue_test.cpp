@@ -26,17 +26,40 @@ Bytes TailBytes(const TFilmstripTail& tail) {
 
 TEST(ConsoleReadLine, SplitsAtLineFeedOrCarriageReturnLineFeed) {
   // The console reads 4096 bytes at a time: the first long line ends with its CR as the last byte
-  // of the first read and its LF as the first of the second; the next one spans three reads.
+  // of the first read and its LF as the first of the second; the next one, as long as a line may
+  // be, spans the second and third reads.
   const std::string head = "one\ntwo\r\n\r\n\nin\rside\r\r\n";
   const std::string longLine(4095 - head.size(), '7');
-  TMemoryConsoleDevice device(head + longLine + "\r\n" + longLine + longLine + longLine + longLine +
-                              "\nlast without end\r");
+  const std::string longest(TConsole::LongestLine, '8');
+  TMemoryConsoleDevice device(head + longLine + "\r\n" + longest + "\r\n" + longest + "\nlast without end\r");
   TConsole console(device);
   for (const std::string& expected :
        {std::string("one"), std::string("two"), std::string(""), std::string(""), std::string("in\rside\r"), longLine,
-        longLine + longLine + longLine + longLine, std::string("last without end\r"), std::string(""), std::string("")})
+        longest, longest, std::string("last without end\r"), std::string(""), std::string("")})
     EXPECT_EQ(console.ReadLine(), expected);
   EXPECT_EQ(device.InputRead, device.Input.size());
+}
+
+// A line longer than the longest comes back as its first LongestLine + 1 bytes, whatever follows:
+// what is read of an endless line stays within a few reads.
+TEST(ConsoleReadLine, ALineLongerThanTheLongestIsCutOneBytePastIt) {
+  const std::string longest(TConsole::LongestLine, '9');
+  const struct {
+    const char* Name;
+    std::string Input;
+  } cases[] = {
+      {"one byte more", longest + "0\n"},
+      {"one byte more before CR LF", longest + "0\r\n"},
+      {"a CR more, at the end of the input", longest + "0\r"},
+      {"a mebibyte without a line end", longest + std::string(1 << 20, '0')},
+  };
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    TMemoryConsoleDevice device(input);
+    TConsole console(device);
+    EXPECT_EQ(console.ReadLine(), longest + "0");
+    EXPECT_LE(device.InputRead, size_t{3} * 4096);
+  }
 }
 
 TEST(ConsoleReadLine, EmptyInputGivesEmptyLines) {
@@ -72,6 +95,8 @@ TEST(AskFrameGeometry, BuildsTheTailFromTheAnswers) {
       {"hexadecimal and signed answers", 96, 3, "$20\n+0\nx20\n", FilmstripTail(3, 3, 32, 0, 32)},
       {"leading blanks and CR LF", 64, 2, "  0x20\r\n 0\r\n$FFFFFFFF\r\n", FilmstripTail(2, 2, 32, 0, 65535)},
       {"Rows 0", 0, 0, "1\n1\n1\n", FilmstripTail(0, 0, 1, 1, 1)},
+      {"an answer as long as a line may be", 64, 2, std::string(TConsole::LongestLine - 2, '0') + "32\r\n2\n12\n",
+       FilmstripTail(1, 2, 32, 2, 12)},
   };
   for (const TGeometryCase& test : cases) {
     TMemoryConsoleDevice device(test.Answers);
@@ -108,6 +133,9 @@ TEST(AskFrameGeometry, FailsOnTheFirstBadAnswerAndOnAZeroFrameSlot) {
       {"65536 and 0", "65536\n0\n12\n", AllPrompts, "EDivByZero", "Division by zero"},
       {"a bad third answer before a zero slot", "-65536\n$10000\nnone\n", AllPrompts, "EConvertError",
        "'none' is not a valid integer value"},
+      {"an answer one byte longer than a line may be, quoted up to there",
+       std::string(TConsole::LongestLine - 1, '0') + "32\n2\n12\n", first, "EConvertError",
+       "'" + std::string(TConsole::LongestLine - 1, '0') + "3' is not a valid integer value"},
   };
   for (const TFailureCase& test : cases) {
     TMemoryConsoleDevice device(test.Answers);
