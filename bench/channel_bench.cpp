@@ -1,5 +1,6 @@
 // Micro-benchmarks of the two inner loops of a conversion, in bytes of channel plane per second,
-// against memcpy of the same plane measured in the same run as the ceiling. MemcpyPixelBuffer
+// against memcpy of the same plane measured in the same run as the ceiling. A plane decoded in one
+// call writes 16 MiB to memory; the conversion decodes into a band in cache (SpriteBands). MemcpyPixelBuffer
 // copies the pixel buffer instead (in its own bytes): what a channel pass has to rewrite.
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,32 @@ const Bytes& NoisePlane() {
   return plane;
 }
 
+// Longer runs: 80 % runs of 3 to 128 samples, 20 % stretches of 1 to 16 samples that differ from
+// the sample before them, so that the rows encode as such runs and literals.
+const Bytes& RunsPlane() {
+  static const Bytes plane = [] {
+    Bytes runs;
+    std::mt19937 random(9);
+    uint8_t last = 0;
+    const auto next = [&] {
+      uint8_t value;
+      do value = static_cast<uint8_t>(random());
+      while (value == last);
+      return last = value;
+    };
+    while (runs.size() < PlaneBytes) {
+      if (random() % 5 != 0) {
+        runs.insert(runs.end(), 3 + random() % 126, next());
+      } else {
+        for (uint32_t count = 1 + random() % 16; count > 0; --count) runs.push_back(next());
+      }
+    }
+    runs.resize(PlaneBytes);
+    return runs;
+  }();
+  return plane;
+}
+
 void Memcpy(benchmark::State& state) {
   const Bytes& source = SpritePlane();
   Bytes destination(PlaneBytes, 1);
@@ -83,7 +110,45 @@ void Decode(benchmark::State& state, const Bytes& plane) {
 }
 
 void DecodePackBitsSprite(benchmark::State& state) { Decode(state, SpritePlane()); }
+void DecodePackBitsRuns(benchmark::State& state) { Decode(state, RunsPlane()); }
 void DecodePackBitsAllLiteral(benchmark::State& state) { Decode(state, NoisePlane()); }
+
+// The sprite channel decoded as a conversion decodes it: the block offered 32 KiB at a time, from
+// a buffer of its own, into one band of the default size that stays in cache.
+void DecodePackBitsSpriteBands(benchmark::State& state) {
+  const Bytes& plane = SpritePlane();
+  const Bytes block = CompressedBlock(plane);
+  const varnholt::TBandSizes sizes;
+  Bytes ahead(sizes.ReadBytes);
+  Bytes band(sizes.BandSamples);
+  bool same = true, first = true;
+  for (auto _ : state) {
+    varnholt::TPackBitsDecoder decoder = varnholt::StartPackBits(static_cast<int64_t>(block.size()));
+    size_t read = 0, start = 0, end = 0, decoded = 0;
+    while (!varnholt::PackBitsFinished(decoder)) {
+      size_t filled = 0;
+      while (filled < band.size() && !varnholt::PackBitsFinished(decoder)) {
+        if (start == end && decoder.Pending != varnholt::TPackBitsDecoder::Run) {
+          end = std::min(ahead.size(), block.size() - read);
+          std::memcpy(ahead.data(), block.data() + read, end);
+          read += end;
+          start = 0;
+        }
+        size_t taken = 0;
+        filled += varnholt::DecodePackBits(decoder, ahead.data() + start, end - start, band.data() + filled,
+                                           band.size() - filled, taken);
+        start += taken;
+      }
+      benchmark::ClobberMemory();
+      // Checked once, outside what is measured again and again.
+      if (first) same = same && std::memcmp(band.data(), plane.data() + decoded, filled) == 0;
+      decoded += filled;
+    }
+    first = false;
+  }
+  if (!same) state.SkipWithError("decoded band differs from the original");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PlaneBytes));
+}
 
 // One band of the default size: four strips of 32 KiB into 128 KiB of pixels, all in cache, as
 // the conversion interleaves them.
@@ -108,7 +173,9 @@ void InterleaveBand(benchmark::State& state) {
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyPixelBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodePackBitsSprite)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodePackBitsRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodePackBitsAllLiteral)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodePackBitsSpriteBands)->Unit(benchmark::kMillisecond);
 BENCHMARK(InterleaveBand)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

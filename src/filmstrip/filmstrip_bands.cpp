@@ -36,6 +36,8 @@ void InterleaveBand(const uint8_t* const (&bands)[4], size_t count, uint8_t* pix
     const TVector blueAlphaLow = __builtin_shufflevector(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const TVector blueAlphaHigh =
         __builtin_shufflevector(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    // Each quarter stored on its own: gathered in an array first, GCC also stored the array on
+    // the stack, twice the stores of the loop.
     const TVector quarters[4] = {
         __builtin_shufflevector(redGreenLow, blueAlphaLow, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23),
         __builtin_shufflevector(redGreenLow, blueAlphaLow, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30,
@@ -44,7 +46,7 @@ void InterleaveBand(const uint8_t* const (&bands)[4], size_t count, uint8_t* pix
         __builtin_shufflevector(redGreenHigh, blueAlphaHigh, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30,
                                 31),
     };
-    std::memcpy(pixels + 4 * i, quarters, sizeof quarters);
+    for (size_t q = 0; q < 4; ++q) std::memcpy(pixels + 4 * i + 16 * q, &quarters[q], 16);
   }
   for (; i < count; ++i) {
     pixels[4 * i] = red[i];

@@ -15,7 +15,7 @@ constexpr ptrdiff_t LongestPacketOutput = 128;
 
 // The whole-packet loop stores 32 bytes for a packet of up to 32 and 128 for a longer one, so
 // past its output it may leave up to 95 bytes of scratch, which the packets after it overwrite.
-// To be sure they do, it stops before the last stretch of the source that holds 256 bytes other
+// To be sure they do, it stops before a stretch at the source's end that holds 256 bytes other
 // than 0x80, and the careful path decodes from there: every two bytes give at least one byte of
 // output (only the no-operation header, 0x80, gives none), so at least 127, or the room fills
 // first. The search goes back at most SearchedBack bytes; without such a stretch, the careful
@@ -23,13 +23,26 @@ constexpr ptrdiff_t LongestPacketOutput = 128;
 constexpr size_t StretchBytes = 256;
 constexpr size_t SearchedBack = 4096;
 
+// How many of the eight bytes at `at` are other than 0x80, all eight compared at once.
+unsigned BytesOtherThanNoOperation(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  constexpr uint64_t Lows = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t other = word ^ ~Lows;  // 0x80 becomes 0
+  // The top bit of each byte that is not 0: its low bits carried into it, or it was set.
+  const uint64_t tops = (((other & Lows) + Lows) | other) & ~Lows;
+  return static_cast<unsigned>((tops >> 7) * 0x0101010101010101 >> 56);
+}
+
+// Goes back from the end eight bytes at a time, so the stretch may begin up to seven bytes
+// earlier than it must: the careful path then takes those few more.
 const uint8_t* WholePacketsEnd(const uint8_t* source, const uint8_t* sourceEnd) {
-  const uint8_t* const searchStart =
-      sourceEnd - std::min<size_t>(static_cast<size_t>(sourceEnd - source), SearchedBack);
+  const size_t searched = std::min<size_t>(static_cast<size_t>(sourceEnd - source), SearchedBack);
   size_t counted = 0;
-  for (const uint8_t* at = sourceEnd; at != searchStart;) {
-    --at;
-    if (*at != 0x80 && ++counted == StretchBytes) return at;
+  for (const uint8_t* at = sourceEnd; static_cast<size_t>(sourceEnd - at) + 8 <= searched;) {
+    at -= 8;
+    counted += BytesOtherThanNoOperation(at);
+    if (counted >= StretchBytes) return at;
   }
   return source;
 }
