@@ -4,8 +4,8 @@
 'use strict';
 importScripts('varnholt.js');
 
-// One browser call per slice costs about a millisecond whatever its size: the core asks for
-// slices of a megabyte.
+// One browser call per slice costs milliseconds whatever its size: the core asks for slices of
+// 4 MiB.
 const reader = new FileReaderSync();
 let documentFile = null;
 let film = null;  // {entry, handle, written, expected, reported} while a conversion writes it
@@ -22,7 +22,9 @@ function readDocument(offset, count) {
 }
 
 // The film is written over the last one's bytes, where there was one, and cut to its own length
-// when it is closed: writing over blocks the file has costs less than taking new ones.
+// when it is closed: writing over blocks the file has costs less than taking new ones. It is not
+// flushed to the disk: it is read back from the system's cache when saved, and a film cut short
+// by a crash is not offered anyway.
 function createFilm() {
   film.written = 0;
   return film.handle === null ? -1 : 0;
@@ -56,7 +58,6 @@ function writeFilm(bytes) {
 function closeFilm() {
   try {
     film.handle.truncate(film.written);
-    film.handle.flush();
     return 0;
   } catch (error) {
     return -1;

@@ -6,6 +6,7 @@ documents  the documents measured and the pixels each conversion must give
 programs   the timed programs: Varnholt, the floors, ImageMagick, a baseline build
 timing     one document's commands timed in a balanced order, each output checked
 report     the tables, the peak memory and the targets
+browser    the page in headless Chromium against the console program
 micro      the micro-benchmarks and the threads' waits (perf trace)
 main       the command line and the order of a run
 """

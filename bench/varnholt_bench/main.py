@@ -13,7 +13,7 @@ ways, and with two cores that of pieces handed between threads.
 
     bench/run [--repetitions N] [--sizes [4096 8192]] [--no-largest] [--no-psb] [--cores 1|2|both]
               [--no-micro] [--no-magick] [--pause SECONDS] [--varnholt PROGRAM] [--baseline PROGRAM]
-              [--profile]
+              [--profile] [--no-browser]
 
 --profile also converts each document a few times, untimed, under `perf trace -e futex`, and prints
 how long each of Varnholt's threads waited for the other: a writer that waits for pieces has an
@@ -24,11 +24,12 @@ import os
 import subprocess
 import sys
 
+from .browser import browser_targets, compare, failed, report_browser
 from .build import build
 from .documents import chosen_documents, make_documents
 from .micro import handover_benchmark, micro_benchmarks, profile
 from .programs import commands
-from .report import report, targets
+from .report import report, target_line, targets
 from .settings import CONVERT, LARGEST, MODES, STRIP, TASKSET, TIME, VARNHOLT
 from .timing import measure
 
@@ -49,6 +50,8 @@ def parse_arguments():
     parser.add_argument("--profile", action="store_true",
                         help="also trace each document's conversion (perf trace): how long each thread waits")
     parser.add_argument("--no-magick", action="store_true", help="leave ImageMagick out")
+    parser.add_argument("--browser", action=argparse.BooleanOptionalAction, default=True,
+                        help="the page in headless Chromium against the console program, pinned")
     parser.add_argument("--pause", type=float, default=0.0,
                         help="seconds to wait before each timed command (3 lets the host take back free memory)")
     parser.add_argument("--varnholt", default=VARNHOLT, help="the program to time (default: the release build's)")
@@ -94,13 +97,18 @@ def main():
             print(f"measuring {d['name']}, {MODES[mode][0]} ({arguments.repetitions} repetitions)", flush=True)
             results.append(measure(d, mode, commands(d, program, baseline, magick), arguments.repetitions,
                                    index == 0, arguments.pause))
+    browser = compare(documents, program, arguments.repetitions) if arguments.browser else "--no-browser"
     print(f"load average after: {load_average()}")
     report(results)
+    report_browser(browser)
     if arguments.profile:
         profile(documents, modes, program)
     decode_rates = {} if arguments.no_micro else micro_benchmarks(modes)
     if not arguments.no_micro and "2" in modes:
         handover_benchmark()
     targets([r for r in results if "wall" in r], decode_rates, baseline)
+    browser_targets(browser, target_line)
     if any(r["wrong"] for r in results):
         sys.exit("some outputs were wrong (above)")
+    if failed(browser):
+        sys.exit("the browser failed (above)")

@@ -55,5 +55,6 @@ def commands(d, program, baseline, magick):
                               d["rows"] * d["columns"] * 4))
     if baseline:
         chosen.append(conversion("baseline", baseline, d))
-    # Another timed program (a browser's timing script, say) is one more Command here.
+    # Another timed program is one more Command here. (The browser is timed from inside its page,
+    # without its start: see browser.py.)
     return chosen

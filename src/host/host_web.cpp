@@ -97,20 +97,47 @@ class TWebDocument : public TStream {
   bool ChangedSinceOpen() override { return false; }
 };
 
+// Each write to the private file is one call into the browser at a fixed cost whatever its size:
+// the core's pieces are gathered into batches of 1 MiB first (larger ones were slower to write
+// into a new file).
+constexpr size_t FilmBatchBytes = size_t{1} << 20;
+
 class TWebFilm : public TOutputStream {
  public:
   explicit TWebFilm(bool& closed) : Closed(closed) {}
   void Write(const uint8_t* bytes, size_t count) override {
-    if (WebWriteFilm(bytes, static_cast<double>(count)) != static_cast<double>(count)) RaiseWriteError();
+    if (Batch.empty() && count >= FilmBatchBytes) {
+      WriteThrough(bytes, count);
+      return;
+    }
+    Batch.reserve(FilmBatchBytes);
+    while (count > 0) {
+      const size_t take = std::min(count, FilmBatchBytes - Batch.size());
+      Batch.insert(Batch.end(), bytes, bytes + take);
+      bytes += take;
+      count -= take;
+      if (Batch.size() == FilmBatchBytes) WriteBatch();
+    }
   }
   void Reserve(int64_t bytes) override { WebExpectFilm(static_cast<double>(bytes)); }
   void Close() override {
+    WriteBatch();
     if (WebCloseFilm() < 0) RaiseWriteError();
     Closed = true;
   }
 
  private:
+  static void WriteThrough(const uint8_t* bytes, size_t count) {
+    if (WebWriteFilm(bytes, static_cast<double>(count)) != static_cast<double>(count)) RaiseWriteError();
+  }
+  void WriteBatch() {
+    if (Batch.empty()) return;
+    WriteThrough(Batch.data(), Batch.size());
+    Batch.clear();
+  }
+
   bool& Closed;
+  std::vector<uint8_t> Batch;
 };
 
 // The document is the one file there is; the film has the document's name with ".flm", as the
