@@ -9,7 +9,7 @@ import {after, before, describe, test} from 'node:test';
 
 import {
   chooseDocument, consoleProgram, field, launchBrowser, missingPrerequisite, openPage, runConsole, saveFilm,
-  serveSite, sourceDir, statusText, temporaryDir, typeAnswers,
+  serveSite, siteDir, sourceDir, statusText, temporaryDir, typeAnswers,
 } from './browser.mjs';
 
 const missing = missingPrerequisite();
@@ -198,20 +198,61 @@ describe('the page', {skip: missing || false}, () => {
     }
   });
 
-  test('ends with EReadError and nothing to save when the document changes after it was chosen', async () => {
-    const document = path.join(work, 'changing.psd');
-    fs.copyFileSync(sample, document);
-    const {page} = await freshPage();
-    await chooseDocument(page, document);
-    await documentRead(page);
-    await typeAnswers(page, ['24', '2', '8']);
-    await stripRead(page);
-    // The browser holds the File as it was when chosen; cut short on disk, it can no longer be read.
-    fs.truncateSync(document, 4000);
-    await convertAndWait(page);
-    assert.match(await statusText(page), /^Exception EReadError in module varnholt at [0-9A-F]{8}\.\nStream read error\.$/);
-    assert.ok(!(await saveEnabled(page)));
-    await page.close();
+  // The worker held at its first read of the document after the film has bytes: the debugger's
+  // breakpoint is the pause point, and the document is cut short while the conversion waits there.
+  async function cutShortDuringTheConversion(page, document) {
+    const [worker] = page.workers();
+    const lines = fs.readFileSync(path.join(siteDir, 'worker.js'), 'utf8').split('\n');
+    const lineNumber = lines.findIndex((line) => line.startsWith('function readDocument(')) + 1;
+    const {client} = worker;
+    let paused = 0;
+    client.on('Debugger.paused', async () => {
+      if (++paused === 1) fs.truncateSync(document, 4000);
+      await client.send('Debugger.resume');
+    });
+    await client.send('Debugger.enable');
+    await client.send('Debugger.setBreakpointByUrl', {urlRegex: 'worker\\.js$', lineNumber,
+                                                       condition: 'film !== null && film.written > 0'});
+    return () => paused;
+  }
+
+  test('ends with EReadError and nothing to save or kept when the document changes', async (t) => {
+    const cases = [
+      // The browser holds the File as it was when chosen; cut short on disk, it can no longer be read.
+      {when: 'after it was chosen', rows: 156, cut: async (page, document) => {
+        fs.truncateSync(document, 4000);
+        return () => 1;
+      }},
+      // Channels of 8 MiB, read 4 MiB at a time: the second read of the first channel comes after
+      // 16 MiB of the film are written.
+      {when: 'during the conversion', rows: 4096, cut: cutShortDuringTheConversion},
+    ];
+    for (const {when, rows, cut} of cases) {
+      await t.test(when, async () => {
+        const document = rows === 156 ? path.join(work, 'changing.psd') : sheet('changing-large.psd', rows, 2048, 'raw');
+        if (rows === 156) fs.copyFileSync(sample, document);
+        const {page} = await freshPage();
+        await chooseDocument(page, document);
+        await documentRead(page);
+        await typeAnswers(page, ['24', '2', '8']);
+        await stripRead(page);
+        const pauses = await cut(page, document);
+        await convertAndWait(page);
+        assert.equal(pauses(), 1);
+        assert.match(await statusText(page), /^Exception EReadError in module varnholt at [0-9A-F]{8}\.\nStream read error\.$/);
+        assert.ok(!(await saveEnabled(page)));
+        // The film cut short is not kept in the browser's private files either.
+        const film = await page.workers()[0].evaluate(() => filmName);
+        const kept = await page.evaluate(async () => {
+          const names = [];
+          for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);
+          return names;
+        });
+        assert.ok(film.startsWith('film-'), film);
+        assert.ok(!kept.includes(film), `${film} kept`);
+        await page.close();
+      });
+    }
   });
 
   test('ends with EWriteError and nothing to save when the film does not fit the storage the browser allows', async () => {
