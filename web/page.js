@@ -63,8 +63,7 @@ async function chooseDocument(file) {
   showStatus('');
   if (!file) return;
   const reply = await ask({type: 'open', file});
-  if (reply.type === 'fault') return showStatus(reply.text);
-  if (reply.outcome !== 0) return showStatus(reply.text);
+  if (reply.type === 'fault' || reply.outcome !== 0) return showStatus(reply.text);
   documentAccepted = true;
   convertButton.disabled = false;
   $('document-facts').textContent =

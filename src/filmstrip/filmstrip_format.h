@@ -22,4 +22,8 @@ struct TFilmstripTail {
 };
 static_assert(sizeof(TFilmstripTail) == 36, "TFilmstripTail must match the file's 36 bytes");
 
+// Rows of one frame's slot, the frame and the leading below it: added in 32 bits, so that 65535 + 1
+// is 65536, not 0.
+inline uint32_t FrameSlotRows(uint16_t frameHeight, uint16_t leading) { return uint32_t{frameHeight} + leading; }
+
 }  // namespace varnholt

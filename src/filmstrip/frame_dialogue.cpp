@@ -27,8 +27,7 @@ TFilmstripTail AskFrameGeometry(TConsole& console, uint32_t rows, uint32_t colum
   const uint16_t frameHeight = static_cast<uint16_t>(AskNumber(console, "Enter cursor frame height: "));
   const uint16_t leading = static_cast<uint16_t>(AskNumber(console, "Enter cursor leading frame height: "));
   const uint16_t framesPerSecond = static_cast<uint16_t>(AskNumber(console, "Enter frames per seconds: "));
-  // Added in 32 bits: 65535 + 1 is 65536, not 0.
-  const uint32_t slot = uint32_t{frameHeight} + uint32_t{leading};
+  const uint32_t slot = FrameSlotRows(frameHeight, leading);
   if (slot == 0) RaiseDivByZero();
   tail.FrameCount = rows / slot;
   tail.FrameHeight = frameHeight;

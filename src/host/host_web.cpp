@@ -253,14 +253,13 @@ EMSCRIPTEN_KEEPALIVE double varnholt_frame_height() { return State.Tail.FrameHei
 EMSCRIPTEN_KEEPALIVE double varnholt_frames_per_second() { return State.Tail.FramesPerSecond; }
 // Rows below the last whole frame slot: in the film, but in no frame.
 EMSCRIPTEN_KEEPALIVE double varnholt_rows_left() {
-  const uint32_t slot = uint32_t{State.Tail.FrameHeight} + uint32_t{State.Tail.Leading};
+  const uint32_t slot = FrameSlotRows(State.Tail.FrameHeight, State.Tail.Leading);
   return slot == 0 ? 0 : State.Layout.Header.Rows - State.Tail.FrameCount * slot;
 }
 // Where frame `index` starts in the film, in bytes: frames are stacked from the top, each in a
 // slot of frame height plus leading rows of 4-byte pixels.
 EMSCRIPTEN_KEEPALIVE double varnholt_frame_offset(double index) {
-  const uint32_t slot = uint32_t{State.Tail.FrameHeight} + uint32_t{State.Tail.Leading};
-  return index * slot * 4.0 * State.Layout.Header.Columns;
+  return index * FrameSlotRows(State.Tail.FrameHeight, State.Tail.Leading) * 4.0 * State.Layout.Header.Columns;
 }
 
 // Runs the whole conversion as the console program does, with the answers given as its input:

@@ -219,18 +219,22 @@ describe('the page', {skip: missing || false}, () => {
   test('ends with EReadError and nothing to save or kept when the document changes', async (t) => {
     const cases = [
       // The browser holds the File as it was when chosen; cut short on disk, it can no longer be read.
-      {when: 'after it was chosen', rows: 156, cut: async (page, document) => {
+      {when: 'after it was chosen', cut: async (page, document) => {
         fs.truncateSync(document, 4000);
         return () => 1;
+      }, document: () => {
+        const copy = path.join(work, 'changing.psd');
+        fs.copyFileSync(sample, copy);
+        return copy;
       }},
       // Channels of 8 MiB, read 4 MiB at a time: the second read of the first channel comes after
       // 16 MiB of the film are written.
-      {when: 'during the conversion', rows: 4096, cut: cutShortDuringTheConversion},
+      {when: 'during the conversion', cut: cutShortDuringTheConversion,
+       document: () => sheet('changing-large.psd', 4096, 2048, 'raw')},
     ];
-    for (const {when, rows, cut} of cases) {
+    for (const {when, cut, document: makeDocument} of cases) {
       await t.test(when, async () => {
-        const document = rows === 156 ? path.join(work, 'changing.psd') : sheet('changing-large.psd', rows, 2048, 'raw');
-        if (rows === 156) fs.copyFileSync(sample, document);
+        const document = makeDocument();
         const {page} = await freshPage();
         await chooseDocument(page, document);
         await documentRead(page);

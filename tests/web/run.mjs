@@ -15,6 +15,6 @@ if (missing) {
   console.log(`SKIP: ${missing}`);
   process.exit(77);
 }
-const run = spawnSync(process.execPath, ['--test', '--test-reporter=spec', path.join(here, 'page.test.mjs')],
+const run = spawnSync(process.execPath, ['--test', '--test-reporter=tap', path.join(here, 'page.test.mjs')],
                       {stdio: 'inherit'});
 process.exit(run.status ?? 1);
